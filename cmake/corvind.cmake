@@ -1,0 +1,39 @@
+# Shared helpers: one static library per src/ folder, one test binary per folder.
+# Sources are globbed so that a new file needs no edit here; *_test.cpp files are
+# the folder's tests and never part of its library.
+
+set(CORVIND_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+# corvind_library(NAME [DEPS targets...] [EXCLUDE regex])
+function(corvind_library name)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  if(ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(corvind_${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(corvind_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(corvind_${name} PRIVATE ${CORVIND_WARNINGS})
+  target_link_libraries(corvind_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One gtest binary per folder: corvind_<name>_tests, run through CTest.
+function(corvind_add_tests_of name)
+  file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(corvind_${name}_tests ${tests})
+  target_compile_options(corvind_${name}_tests PRIVATE ${CORVIND_WARNINGS})
+  target_link_libraries(corvind_${name}_tests PRIVATE corvind_${name} corvind_world corvind_testing
+                        GTest::gmock GTest::gtest_main)
+  target_compile_definitions(corvind_${name}_tests PRIVATE
+    CORVIND_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(corvind_${name}_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${name} TIMEOUT 300)
+endfunction()
+
+# The real documents shared with other projects live beside the checkout.
+get_filename_component(_shared ${PROJECT_SOURCE_DIR}/../shared/fixtures ABSOLUTE)
+set(CORVIND_FIXTURES_DIR ${_shared} CACHE PATH "Real-world fixtures (version documents, packs)")

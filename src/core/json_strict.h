@@ -1,0 +1,39 @@
+// A JSON reader that keeps what the strict record readers need and a dynamic
+// value drops: member order, repeated keys, and whether a number was written as
+// an integer. Strings must be valid UTF-8; a byte-order mark is an error; only
+// JSON whitespace may surround the value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace corvind::json {
+
+struct Node {
+  enum Kind { Null, Bool, Unsigned, Negative, Float, String, Array, Object } kind = Null;
+  bool boolean = false;
+  std::uint64_t unsigned_value = 0;  // Unsigned
+  std::int64_t negative_value = 0;   // Negative
+  double float_value = 0;            // Float (fraction, exponent or out of range)
+  std::string text;                  // String
+  std::vector<Node> items;           // Array
+  std::vector<std::pair<std::string, Node>> members;  // Object, in input order
+
+  // First member with this key, or nullptr.
+  const Node* find(std::string_view key) const;
+};
+
+// The description names line and column: "{} at line {} column {}".
+Result<Node> parse(std::string_view text);
+
+// How serde names a value in "invalid type: {}, expected {}" texts:
+// `string "x"`, `integer `5``, `floating point `1.5``, `boolean `true``, `null`,
+// `sequence`, `map`.
+std::string describe(const Node& node);
+
+}  // namespace corvind::json

@@ -1,0 +1,99 @@
+// The stand-in for every outside service: one HTTP/1.1 server on 127.0.0.1 (never
+// any other address) serving generated or fixture content with real digests, with
+// faults scripted per path. Tests start one on port 0; the corvind-world
+// executable runs one and prints an endpoints file for CORVIND_ENDPOINTS.
+//
+// Every member may be called from any thread while the server runs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/endpoints.h"
+
+namespace corvind::world {
+
+// One request as the world received it.
+struct Request {
+  std::string method;
+  std::string path;   // without the query, not percent-decoded
+  std::string query;  // after "?", raw; empty when none
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string body;
+  // Value of the first header with this name (any case), or none.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  // Used instead of `body` when set: large bodies served without copies.
+  std::shared_ptr<const std::string> shared_body;
+  std::string content_type = "application/octet-stream";
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool gzip = false;  // send the body gzip-encoded (Content-Encoding: gzip)
+  // Faults while the body is sent:
+  std::optional<std::size_t> reset_after;  // send this many body bytes, then reset the connection
+  std::optional<std::size_t> stall_after;  // send this many body bytes, then send nothing more
+                                           // until the client goes away
+};
+
+Reply text_reply(int status, std::string body, std::string content_type = "text/plain");
+Reply json_reply(int status, std::string body);
+Reply redirect_reply(std::string location, int status = 302);
+
+using Handler = std::function<Reply(const Request&)>;
+
+class World {
+ public:
+  // Binds 127.0.0.1 on a free port and starts serving.
+  static std::unique_ptr<World> start();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:{port}" followed by `path`.
+  std::string url(std::string_view path = "") const;
+
+  // A fixed answer for GET (and HEAD) of exactly `path`.
+  void file(const std::string& path, std::string body,
+            std::string content_type = "application/octet-stream");
+  void file(const std::string& path, std::shared_ptr<const std::string> body,
+            std::string content_type = "application/octet-stream");
+  // A handler for `method` ("*" for any) and exactly `path`.
+  void route(const std::string& method, const std::string& path, Handler handler);
+  // A handler for every path that starts with `prefix`; the longest prefix wins.
+  void route_prefix(const std::string& method, const std::string& prefix, Handler handler);
+  // Answers given in turn to the next requests of `path` (any method), before
+  // its file or route. Appends to what is still queued.
+  void script(const std::string& path, std::vector<Reply> replies);
+  // `from` redirects through `hops` - 1 intermediate paths to `to` (`hops` redirects).
+  void redirect_chain(const std::string& from, int hops, const std::string& to);
+  // The next `count` connections are reset as soon as they are accepted.
+  void refuse_connections(int count);
+
+  // Every request received so far, in arrival order.
+  std::vector<Request> requests() const;
+  std::size_t count(std::string_view path) const;
+  void clear_requests();
+
+  // Every endpoint of the launcher pointed at this world. Each outside service
+  // gets a path prefix of its own (see world.cpp); the maker's asset service is
+  // the root, so "/pack/" and "/launcher/" sit at the top.
+  Endpoints endpoints() const;
+
+  struct Impl;
+
+ private:
+  World();
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvind::world
