@@ -10,13 +10,18 @@
 
 namespace corvind::net {
 
+struct WriteOptions {
+  // Force the data to disk before the rename: for files whose loss would cost
+  // the user (settings, pack state, the new executable). Downloads skip it.
+  bool durable = false;
+  // Create the file readable by its owner only (POSIX mode 0600): it holds tokens.
+  bool owner_only = false;
+};
+
 // Error texts: the system's description (folders), "{}: {}" with the ".part"
 // path (open, write), "{}: {}" with the destination (rename).
-Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
-
-// The same, forcing the data to disk before the rename: for files whose loss
-// would cost the user (settings, pack state, the new executable).
-Status write_atomic_durable(const std::filesystem::path& path, std::string_view bytes);
+Status write_atomic(const std::filesystem::path& path, std::string_view bytes,
+                    WriteOptions options = {});
 
 std::filesystem::path part_path(const std::filesystem::path& path);
 

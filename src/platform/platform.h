@@ -2,6 +2,7 @@
 // and a Win32 side (win32/). Text is UTF-8 everywhere; paths are std::filesystem.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,5 +23,15 @@ struct Captured {
 // An error is the system's description of why it could not be started.
 std::optional<Captured> run_capture(const std::filesystem::path& program,
                                     const std::vector<std::string>& args, std::string* error);
+
+// Opens `path` for writing whole, creating it or emptying it. With `owner_only`
+// the file is created readable and writable by its owner only (an existing one
+// is narrowed to that) because it holds secrets. Null on failure, with the
+// system's description in `error`.
+std::FILE* open_for_write(const std::filesystem::path& path, bool owner_only, std::string* error);
+
+// Pushes what was written to `file` through the system's buffers onto the disk,
+// for files whose loss after a crash would cost the user.
+bool flush_to_disk(std::FILE* file, std::string* error);
 
 }  // namespace corvind::platform

@@ -1,0 +1,176 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace corvind {
+namespace {
+
+const char* kMicrosoftFile = R"({
+  "account": {
+    "kind": "Microsoft",
+    "name": "Steve",
+    "uuid": "069a79f444e94726a5befca90e38aaf5",
+    "access_token": "tok\"en",
+    "refresh_token": "r/t",
+    "expires_at": 18446744073709551615
+  },
+  "ram_mb": 6144,
+  "optional": {
+    "mods/a.jar": false
+  },
+  "install_dir": "/games/Corvind",
+  "dark": false,
+  "video": true,
+  "event_code": "SUMMER"
+})";
+
+Settings microsoft_settings() {
+  Settings s;
+  s.account = account::Microsoft{"Steve", "069a79f444e94726a5befca90e38aaf5", "tok\"en", "r/t",
+                                 18446744073709551615ull};
+  s.ram_mb = 6144;
+  s.optional = {{"mods/a.jar", false}};
+  s.install_dir = std::filesystem::path("/games/Corvind");
+  s.dark = false;
+  s.event_code = "SUMMER";
+  return s;
+}
+
+TEST(SettingsWriter, IsByteExactAndReadsBack) {
+  EXPECT_EQ(settings_json(microsoft_settings()), kMicrosoftFile);
+  auto back = parse_settings(kMicrosoftFile);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, microsoft_settings());
+}
+
+TEST(SettingsWriter, DefaultRecordHasEmptyOptionalAndNulls) {
+  EXPECT_EQ(settings_json(Settings{}),
+            "{\n  \"account\": null,\n  \"ram_mb\": 4096,\n  \"optional\": {},\n"
+            "  \"install_dir\": null,\n  \"dark\": true,\n  \"video\": true,\n"
+            "  \"event_code\": null\n}");
+}
+
+TEST(SettingsWriter, OfflineAccountAndEscapes) {
+  Settings s;
+  s.account = account::Offline{"a\\b\x01\t/é"};
+  const std::string text = settings_json(s);
+  EXPECT_NE(text.find("  \"account\": {\n    \"kind\": \"Offline\",\n"
+                      "    \"name\": \"a\\\\b\\u0001\\t/é\"\n  },\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(parse_settings(text).value(), s);
+}
+
+// Files that must give the whole default record, whatever else they hold.
+TEST(SettingsReader, AnyFaultGivesTheWholeDefaultRecord) {
+  const std::string account = R"("account": {"kind": "Offline", "name": "Alex"})";
+  const std::vector<std::string> bad = {
+      "{" + account + R"(, "ram_mb": "4096"})",
+      "{" + account + R"(, "ram_mb": 4096.0})",
+      "{" + account + R"(, "ram_mb": -1})",
+      "{" + account + R"(, "ram_mb": 4294967296})",
+      "{" + account + R"(, "ram_mb": 1e3})",
+      "{" + account + R"(, "dark": true, "dark": false})",
+      R"({"account": {"kind": "offline", "name": "Alex"}})",
+      R"({"account": {"name": "Alex"}})",
+      R"({"account": {"kind": "Offline", "kind": "Offline", "name": "Alex"}})",
+      R"({"account": {"kind": "Offline", "name": "Alex", "name": "B"}})",
+      R"({"account": {"kind": "Microsoft", "name": "S", "uuid": "u", "access_token": "a", "refresh_token": "r"}})",
+      R"({"account": {"kind": 1, "name": "Alex"}})",
+      "\xEF\xBB\xBF{" + account + "}",
+      "{" + account + "} x",
+      "{" + account + R"(, "optional": {"a": null}})",
+      "{" + account + R"(, "dark": null})",
+      "{" + account + R"(, "event_code": 5})",
+      "{" + account + R"(, "install_dir": "\xff"})",
+      R"([{"kind": "Offline", "name": "Alex"}, 4096, {}, null, true, true, null, 1])",
+      R"({"account": ["Offline", "Alex", "extra"]})",
+      R"({"account": ["Microsoft", "S", "u", "a", "r"]})",
+      "[1]",
+      "\"text\"",
+      "",
+  };
+  for (const auto& text : bad) EXPECT_FALSE(parse_settings(text).has_value()) << text;
+}
+
+TEST(SettingsReader, AcceptedShapes) {
+  // Unknown keys skipped, "kind" last, repeated choice keeps the last value.
+  auto s = parse_settings(R"( {"zzz": [1, {"x": null}], "optional": {"m": true, "m": false},
+      "account": {"uuid": "ignored", "name": "Alex", "kind": "Offline"}, "event_code": null} )");
+  ASSERT_TRUE(s.has_value()) << s.error();
+  EXPECT_EQ(s->account, Account(account::Offline{"Alex"}));
+  EXPECT_EQ(s->optional.at("m"), false);
+  EXPECT_EQ(s->ram_mb, 4096u);
+
+  // The array forms, with missing trailing elements defaulted.
+  auto a = parse_settings(R"([["Microsoft", "S", "u", "a", "r", 7], 512])");
+  ASSERT_TRUE(a.has_value()) << a.error();
+  EXPECT_EQ(a->account, Account(account::Microsoft{"S", "u", "a", "r", 7}));
+  EXPECT_EQ(a->ram_mb, 512u);
+  EXPECT_TRUE(a->dark);
+
+  auto none = parse_settings(R"({"account": null})");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none->account.has_value());
+}
+
+class SettingsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("corvind-settings-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    ::setenv("APPDATA", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("APPDATA");
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(SettingsFiles, SaveThenLoadKeepsTheAccount) {
+  EXPECT_EQ(load_settings(), Settings{});
+  EXPECT_FALSE(std::filesystem::exists(settings_path()));
+
+  const Settings s = microsoft_settings();
+  save_settings(s);
+  EXPECT_EQ(settings_path(), root_ / "CorvindLauncher" / "launcher.json");
+  EXPECT_EQ(load_settings(), s);
+
+  // Tokens inside: readable by the owner only.
+  struct stat st {};
+  ASSERT_EQ(::stat(settings_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+TEST_F(SettingsFiles, UnreadableFileGivesDefaultsAndStaysUntilSaved) {
+  std::filesystem::create_directories(settings_path().parent_path());
+  { std::ofstream(settings_path()) << R"({"account": {"kind": "offline", "name": "x"}})"; }
+  EXPECT_EQ(load_settings(), Settings{});
+  EXPECT_TRUE(std::filesystem::exists(settings_path()));  // reading never writes
+
+  std::filesystem::remove(settings_path());
+  std::filesystem::create_directory(settings_path());  // a folder in its place
+  EXPECT_EQ(load_settings(), Settings{});
+  save_settings(microsoft_settings());  // fails quietly
+}
+
+TEST_F(SettingsFiles, Folders) {
+  EXPECT_EQ(data_dir(std::nullopt), root_ / "CorvindLauncher");
+  EXPECT_EQ(data_dir(std::filesystem::path("/x/Corvind")), "/x/Corvind");
+  ::setenv("APPDATA", (root_.string() + "/").c_str(), 1);
+  EXPECT_EQ(data_dir(std::nullopt), root_ / "CorvindLauncher");
+  ::unsetenv("APPDATA");
+  EXPECT_EQ(data_dir(std::nullopt), "CorvindLauncher");
+  EXPECT_EQ(settings_path(), std::filesystem::path("CorvindLauncher") / "launcher.json");
+}
+
+}  // namespace
+}  // namespace corvind
