@@ -1,9 +1,8 @@
 #include "core/endpoints.h"
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
+#include "core/file_read.h"
 #include "core/json_strict.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -113,10 +112,9 @@ Result<Endpoints> endpoints_from_json(std::string_view text, Endpoints e) {
 }
 
 Result<Endpoints> endpoints_from_file(const std::filesystem::path& file, Endpoints base) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(format("{}: cannot be read", path_text(file)));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto e = endpoints_from_json(text, std::move(base));
+  const auto text = read_file(file);
+  if (!text) return fail(format("{}: {}", path_text(file), text.error()));
+  auto e = endpoints_from_json(*text, std::move(base));
   if (!e) return fail(format("{}: {}", path_text(file), e.error()));
   return e;
 }

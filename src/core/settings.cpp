@@ -1,8 +1,6 @@
 #include "core/settings.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "core/file_read.h"
 #include "core/text.h"
 #include "net/atomic_file.h"
 #include "platform/platform.h"
@@ -293,11 +291,9 @@ std::filesystem::path data_dir(const std::optional<std::filesystem::path>& insta
 }
 
 Settings load_settings() {
-  std::ifstream in(settings_path(), std::ios::binary);
-  if (!in) return Settings{};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Settings{};
-  auto parsed = parse_settings(bytes);
+  const auto bytes = read_file(settings_path());
+  if (!bytes) return Settings{};
+  auto parsed = parse_settings(*bytes);
   return parsed ? std::move(*parsed) : Settings{};
 }
 
