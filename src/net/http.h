@@ -44,6 +44,7 @@ struct ClientSettings {
 struct Client;  // the connection pool and its settings; opaque
 std::shared_ptr<Client> make_client(ClientSettings settings);
 Client& shared_client();  // created on first use, thread-safe
+const ClientSettings& client_settings(const Client& client);
 
 struct Header {
   std::string name;
@@ -61,6 +62,10 @@ struct Request {
 struct Answer {
   long status = 0;
   std::string body;  // decoded (gzip) bytes
+  // Set when the status arrived but the body could not be read whole, or was
+  // over the limit: the description of that failure. `body` is then empty.
+  std::optional<std::string> body_error;
+  bool body_timed_out = false;  // that failure was the read time-out
 };
 
 // Receives the decoded body of a successful answer in pieces. An error stops
@@ -74,9 +79,16 @@ using BodySink = std::function<Status(std::string_view chunk)>;
 Status send_with_retry(Client& client, const Request& request, const BodySink& sink);
 
 // One send, no retry, whatever the status; the body is read whole (a text cap
-// may be given). Used by callers with their own status handling.
+// may be given). Used by callers with their own status handling. Fails only
+// before a status (the client's description); a failure while reading the body
+// comes back in Answer::body_error, so callers can tell the two apart.
 Result<Answer> send_once(Client& client, const Request& request,
                          std::optional<std::size_t> body_limit = std::nullopt);
+
+// The body of an answer as JSON, the way post_form reads it: a body failure
+// gives "Failed to read JSON: {}" with its description (a read time-out: that
+// description alone), and so does a body that is not one JSON value.
+Result<Json> answer_json(const Answer& answer);
 
 Result<std::string> get_text(Client& client, const std::string& url);
 Result<std::string> get_bytes(Client& client, const std::string& url);

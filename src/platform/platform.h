@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvind::platform {
@@ -33,5 +34,16 @@ std::FILE* open_for_write(const std::filesystem::path& path, bool owner_only, st
 // Pushes what was written to `file` through the system's buffers onto the disk,
 // for files whose loss after a crash would cost the user.
 bool flush_to_disk(std::FILE* file, std::string* error);
+
+// Opens an absolute http or https URL in the user's browser through the shell
+// (xdg-open; on Windows "rundll32" "url.dll,FileProtocolHandler") without
+// waiting for it. Anything else is refused with false and nothing is started:
+// the shell's handler also runs programs and opens local files, so a text from
+// outside must not choose what it does. True when the opener was started.
+bool open_url(const std::string& url);
+
+// The test open_url applies: "http://" or "https://" (scheme in any case), a
+// non-empty host, and only the characters a URI may hold (non-ASCII allowed).
+bool is_web_url(std::string_view url);
 
 }  // namespace corvind::platform

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/endpoints.h"
+#include "core/result.h"
 
 namespace corvind::world {
 
@@ -42,11 +45,22 @@ struct Reply {
   std::optional<std::size_t> reset_after;  // send this many body bytes, then reset the connection
   std::optional<std::size_t> stall_after;  // send this many body bytes, then send nothing more
                                            // until the client goes away
+  // Faults before the status line, once the request has been read whole:
+  bool reset_before_head = false;  // reset the connection without answering
+  bool stall_before_head = false;  // send nothing at all until the client goes away
 };
 
 Reply text_reply(int status, std::string body, std::string content_type = "text/plain");
 Reply json_reply(int status, std::string body);
 Reply redirect_reply(std::string location, int status = 302);
+
+// `size` bytes that look random and are the same for the same seed: content for
+// generated files whose digests tests compute with net::hex_digest.
+std::shared_ptr<const std::string> generated_bytes(std::size_t size, std::uint64_t seed);
+
+// The endpoints as the JSON object file that CORVIND_ENDPOINTS names: every key
+// of the record, each a string.
+std::string endpoints_json(const Endpoints& endpoints);
 
 using Handler = std::function<Reply(const Request&)>;
 
@@ -78,6 +92,12 @@ class World {
   void redirect_chain(const std::string& from, int hops, const std::string& to);
   // The next `count` connections are reset as soon as they are accepted.
   void refuse_connections(int count);
+  // Serves every regular file below `folder` under `prefix` + its relative path
+  // ("/" separators), read now. An unreadable folder or file is an error.
+  Status serve_directory(const std::string& prefix, const std::filesystem::path& folder);
+
+  // Connections accepted so far, refused ones included (shows connection reuse).
+  std::size_t connections() const;
 
   // Every request received so far, in arrival order.
   std::vector<Request> requests() const;

@@ -1,0 +1,31 @@
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/text.h"
+#include "game/cache.h"
+#include "game/install.h"
+#include "net/atomic_file.h"
+
+namespace corvind::game {
+
+std::optional<net::Json> read_json_cache(const std::filesystem::path& cache) {
+  std::ifstream in(cache, std::ios::binary);
+  if (!in) return std::nullopt;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !is_valid_utf8(bytes)) return std::nullopt;
+  auto parsed = net::parse_json(bytes);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+Result<net::Json> fetch_json_cached(const std::string& url, const std::filesystem::path& cache) {
+  if (auto cached = read_json_cache(cache)) return std::move(*cached);
+  auto fetched = net::fetch_json(url);
+  if (!fetched) return fetched;
+  if (auto written = net::write_atomic(cache, net::compact_json(*fetched)); !written)
+    return fail(written.error());
+  return fetched;
+}
+
+}  // namespace corvind::game

@@ -1,0 +1,57 @@
+// Stand-in for java.exe / javaw.exe of an installed runtime.
+//
+// - With "-version": prints a version banner on standard error, exits 0.
+// - Otherwise: prints one line on standard output, exits 0 (a started game).
+// - Every run writes its arguments, one per line, to "<own file name>.args"
+//   beside the program, so a test can read the command line it was given.
+// - When "java-stub.fail" exists beside the program, it is obeyed instead: its
+//   first line is the exit code, the rest is written to standard error as is.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::filesystem::path self_path(const char* argv0) { return std::filesystem::path(argv0); }
+
+int obey_failure(const std::filesystem::path& control) {
+  std::ifstream in(control, std::ios::binary);
+  std::string code_line;
+  std::getline(in, code_line);
+  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::cerr << rest << std::flush;
+  return std::atoi(code_line.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 1) return 2;
+  const std::filesystem::path self = self_path(argv[0]);
+  const std::filesystem::path folder = self.parent_path();
+
+  {
+    std::filesystem::path record = self;
+    record += ".args";
+    std::ofstream out(record, std::ios::binary | std::ios::trunc);
+    for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+  }
+
+  std::error_code ec;
+  const std::filesystem::path control = folder / "java-stub.fail";
+  if (std::filesystem::exists(control, ec)) return obey_failure(control);
+
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "-version") {
+      std::cerr << "openjdk version \"17.0.8\" 2023-07-18\n"
+                   "OpenJDK Runtime Environment Microsoft-8035246 (build 17.0.8+7-LTS)\n"
+                   "OpenJDK 64-Bit Server VM Microsoft-8035246 (build 17.0.8+7-LTS, mixed mode)\n";
+      return 0;
+    }
+  }
+  std::cout << "java stub started with " << (argc - 1) << " arguments\n";
+  return 0;
+}

@@ -1,0 +1,80 @@
+// corvind-world: runs the stand-in world on 127.0.0.1 until SIGINT or SIGTERM.
+//
+//   corvind-world [--endpoints FILE]
+//
+// Writes the endpoints JSON for CORVIND_ENDPOINTS to FILE (complete once it
+// appears: it is written beside it and renamed) or, without the option, to
+// standard output.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <pthread.h>
+
+#include "world/world.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: corvind-world [--endpoints FILE]\n";
+  return 2;
+}
+
+bool write_whole(const std::filesystem::path& target, const std::string& text) {
+  const std::filesystem::path part = target.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, target, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::filesystem::path> endpoints_file;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--endpoints" && i + 1 < argc) {
+      endpoints_file = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+
+  // Block the stop signals before any server thread exists, so that they all
+  // inherit the mask and only sigwait below receives them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  auto world = corvind::world::World::start();
+  if (!world) {
+    std::cerr << "corvind-world: cannot listen on 127.0.0.1\n";
+    return 1;
+  }
+  const std::string json = corvind::world::endpoints_json(world->endpoints());
+  if (endpoints_file) {
+    if (!write_whole(*endpoints_file, json)) {
+      std::cerr << "corvind-world: cannot write " << endpoints_file->string() << "\n";
+      return 1;
+    }
+  } else {
+    std::cout << json << std::flush;
+  }
+  std::cerr << "corvind-world: serving " << world->url() << "\n";
+
+  int received = 0;
+  sigwait(&stop, &received);
+  world.reset();
+  return 0;
+}
