@@ -3,6 +3,7 @@
 
 #include "core/endpoints.h"
 #include "game/install.h"
+#include "net/atomic_file.h"
 #include "game/test_fixtures.h"
 #include "world/world.h"
 
@@ -37,7 +38,7 @@ TEST_F(CacheTest, FetchesOnceAndWritesTheCompactSortedForm) {
 }
 
 TEST_F(CacheTest, UnusableCacheIsFetchedAgainAndRewritten) {
-  for (const std::string bad : {std::string("{\"a\":"), std::string("{\"a\":\"\xff\"}"),
+  for (const std::string& bad : {std::string("{\"a\":"), std::string("{\"a\":\"\xff\"}"),
                                 std::string(""), std::string("{} {}")}) {
     testing::write_file(cache, bad);
     const auto doc = fetch_json_cached(url, cache);

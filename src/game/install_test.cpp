@@ -178,7 +178,7 @@ TEST_F(InstallTest, BrokenCachesAreFetchedAgain) {
                              root / "versions" / "fabric-1.20.1-0.15.11.json", root / "assets" / "indexes" / "5.json"};
   const std::string sources[] = {game.version_path, game.profile_path, game.asset_index_path};
   for (std::size_t i = 0; i < std::size(caches); ++i) {
-    for (const std::string bad : {std::string("{\"libraries\": ["), std::string("{\"id\": \"\xc0\xaf\"}")}) {
+    for (const std::string& bad : {std::string("{\"libraries\": ["), std::string("{\"id\": \"\xc0\xaf\"}")}) {
       const std::string good = testing::read_file(caches[i]);
       testing::write_file(caches[i], bad);
       world->clear_requests();

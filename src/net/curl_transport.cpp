@@ -4,6 +4,7 @@
 // lets each hop take the pooled handle of its own host.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -43,14 +44,29 @@ bool is_redirect(long status) {
 // What curl's callbacks learn about one hop.
 struct Hop {
   Receiver* receiver = nullptr;
-  long status = 0;
-  bool head_done = false;
-  bool has_location = false;
-  bool encoded = false;
-  std::optional<std::uint64_t> content_length;
+  // The head being read; starts over at every status line (after a 1xx).
+  struct Seen {
+    long status = 0;
+    bool head_done = false;
+    bool has_location = false;
+    bool encoded = false;  // any content coding: the length is not the body's
+    bool gzip = false;
+    std::optional<std::uint64_t> content_length;
+  } seen;
   bool redirect = false;   // a redirect this exchange follows: its body is dropped
   bool delivered = false;  // the receiver has the head: later failures are body failures
-  std::optional<std::string> stop;  // the receiver's own error
+  std::unique_ptr<Gunzip> gunzip;
+  std::optional<std::string> stop;          // the receiver's own error
+  std::optional<std::string> decode_error;  // damaged gzip data
+
+  // The read time-out: no byte for read_timeout once connected.
+  std::chrono::seconds read_timeout{0};
+  bool connected = false;
+  bool timed_out = false;
+  std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+  curl_off_t last_down = 0, last_up = 0;
+
+  void active() { last_activity = std::chrono::steady_clock::now(); }
 };
 
 std::string_view trim(std::string_view s) {
@@ -63,25 +79,28 @@ std::string_view trim(std::string_view s) {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t n = size * count;
+  hop.active();
   const std::string_view line(data, n);
-  if (hop.head_done) return n;  // trailers of a chunked body
+  auto& seen = hop.seen;
+  if (seen.head_done) return n;  // trailers of a chunked body
   if (line.starts_with("HTTP/")) {
     // A new head starts (after a 1xx, or the first one): "HTTP/1.1 200 OK".
-    hop = Hop{hop.receiver};
+    seen = Hop::Seen{};
     const auto sp = line.find(' ');
-    if (sp != std::string_view::npos) hop.status = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+    if (sp != std::string_view::npos) seen.status = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
     return n;
   }
   if (trim(line).empty()) {
-    if (hop.status >= 100 && hop.status < 200) return n;  // an interim head; the real one follows
-    hop.head_done = true;
-    if (is_redirect(hop.status) && hop.has_location) {
+    if (seen.status >= 100 && seen.status < 200) return n;  // an interim head; the real one follows
+    seen.head_done = true;
+    if (is_redirect(seen.status) && seen.has_location) {
       hop.redirect = true;
       return n;
     }
     hop.delivered = true;
+    if (seen.gzip) hop.gunzip = std::make_unique<Gunzip>();
     try {
-      Head head{hop.status, hop.encoded ? std::nullopt : hop.content_length};
+      Head head{seen.status, seen.encoded ? std::nullopt : seen.content_length};
       if (auto ok = hop.receiver->head(head); !ok) {
         hop.stop = ok.error();
         return 0;
@@ -97,14 +116,16 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const std::string_view name = trim(line.substr(0, colon));
   const std::string_view value = trim(line.substr(colon + 1));
   if (same_name(name, "location")) {
-    hop.has_location = !value.empty();
+    seen.has_location = !value.empty();
   } else if (same_name(name, "content-encoding")) {
-    hop.encoded = !value.empty() && !same_name(value, "identity");
+    // Only gzip is asked for; another coding is handed on as it came.
+    seen.gzip = same_name(value, "gzip") || same_name(value, "x-gzip");
+    seen.encoded = !value.empty() && !same_name(value, "identity");
   } else if (same_name(name, "content-length")) {
     char* end = nullptr;
     const std::string text(value);
     const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (end && *end == '\0' && !text.empty()) hop.content_length = v;
+    if (end && *end == '\0' && !text.empty()) seen.content_length = v;
   }
   return n;
 }
@@ -112,10 +133,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& hop = *static_cast<Hop*>(user);
   const std::size_t n = size * count;
+  hop.active();
   if (!hop.delivered) return n;  // the body of a redirect being followed
   try {
-    if (auto ok = hop.receiver->body(std::string_view(data, n)); !ok) {
-      hop.stop = ok.error();
+    auto deliver = [&hop](std::string_view piece) -> Status {
+      auto ok = hop.receiver->body(piece);
+      if (!ok) hop.stop = ok.error();
+      return ok;
+    };
+    const std::string_view chunk(data, n);
+    if (!hop.gunzip) return deliver(chunk) ? n : 0;
+    if (auto ok = hop.gunzip->feed(chunk, deliver); !ok) {
+      if (!hop.stop) hop.decode_error = ok.error();
       return 0;
     }
   } catch (const std::exception& e) {
@@ -123,6 +152,30 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;
   }
   return n;
+}
+
+int on_connected(void* user, char*, char*, int, int) {
+  auto& hop = *static_cast<Hop*>(user);
+  hop.connected = true;
+  hop.active();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called at least about once a second: ends a transfer that received nothing
+// for the read time-out. Sending a request body has no time-out.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t up_total, curl_off_t up) {
+  auto& hop = *static_cast<Hop*>(user);
+  if (down != hop.last_down || up != hop.last_up) {
+    hop.last_down = down;
+    hop.last_up = up;
+    hop.active();
+    return 0;
+  }
+  if (!hop.connected || hop.read_timeout.count() <= 0) return 0;
+  if (up_total > 0 && up < up_total) return 0;
+  if (std::chrono::steady_clock::now() - hop.last_activity < hop.read_timeout) return 0;
+  hop.timed_out = true;
+  return 1;
 }
 
 // Line breaks in a header would let a value (a token from a server, say) add
@@ -145,6 +198,7 @@ curl_slist* header_list(const Request& r) {
     list = curl_slist_append(list, line.c_str());
   }
   if (!has_header(r, "accept")) list = curl_slist_append(list, "Accept: */*");
+  if (!has_header(r, "accept-encoding")) list = curl_slist_append(list, "Accept-Encoding: gzip");
   // No "Expect: 100-continue" round trip before a body.
   if (!has_header(r, "expect")) list = curl_slist_append(list, "Expect:");
   return list;
@@ -158,17 +212,18 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
-  if (s.read_timeout.count() > 0) {
-    // A read time-out as curl knows it: less than 1 byte/s for the whole span.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.read_timeout.count()));
-  }
+  hop.read_timeout = s.read_timeout;
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_connected);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &hop);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
   // An empty proxy turns proxies off, environment variables included.
   curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // gzip is decoded here (Gunzip)
   // Only the embedded roots are trusted: no bundle file, no certificate folder.
   curl_blob ca{const_cast<unsigned char*>(corvind::embedded::kCaBundle), corvind::embedded::kCaBundle_size,
                CURL_BLOB_NOCOPY};
@@ -200,10 +255,11 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
   }
 }
 
-std::string describe(CURLcode code, const char* errbuf, const std::string& url, bool body) {
-  const std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-  if (!body) return format("error sending request for url ({}): {}", url, detail);
-  if (code == CURLE_BAD_CONTENT_ENCODING) return format("error decoding response body from url ({}): {}", url, detail);
+std::string describe(CURLcode code, const char* errbuf, const Hop& hop, const std::string& url) {
+  std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+  if (hop.timed_out) detail = format("operation timed out: no data received for {} s", hop.read_timeout.count());
+  if (!hop.delivered) return format("error sending request for url ({}): {}", url, detail);
+  if (hop.decode_error) return format("error decoding response body from url ({}): {}", url, *hop.decode_error);
   return format("error reading response body from url ({}): {}", url, detail);
 }
 
@@ -258,13 +314,14 @@ std::expected<long, Failure> exchange(Client& client, const Request& original, R
     curl_slist_free_all(headers);
 
     if (hop.stop) return std::unexpected(failure(Phase::Stopped, *hop.stop));
-    if (code != CURLE_OK)
+    if (code == CURLE_OK && hop.gunzip && !hop.gunzip->complete()) hop.decode_error = "gzip data ends early";
+    if (code != CURLE_OK || hop.decode_error)
       return std::unexpected(failure(hop.delivered ? Phase::Body : Phase::Transport,
-                                     describe(code, errbuf, r.url, hop.delivered),
-                                     code == CURLE_OPERATION_TIMEDOUT));
-    if (!hop.head_done)
+                                     describe(code, errbuf, hop, r.url),
+                                     hop.timed_out || code == CURLE_OPERATION_TIMEDOUT));
+    if (!hop.seen.head_done)
       return std::unexpected(failure(Phase::Transport, format("error sending request for url ({}): no answer", r.url)));
-    if (!hop.redirect) return hop.status;
+    if (!hop.redirect) return hop.seen.status;
     if (next_url.empty())
       return std::unexpected(failure(
           Phase::Transport, format("error following redirect for url ({}): unusable location", r.url)));
@@ -272,7 +329,7 @@ std::expected<long, Failure> exchange(Client& client, const Request& original, R
       return std::unexpected(failure(Phase::Transport,
                                      format("error following redirect for url ({}): too many redirects (more than {})",
                                             original.url, client.settings.max_redirects)));
-    redirect_request(r, hop.status, std::move(next_url));
+    redirect_request(r, hop.seen.status, std::move(next_url));
   }
 }
 

@@ -332,9 +332,21 @@ TEST_F(HttpTest, BodyFailuresAreNotRetried) {
   reset.reset_after = 1000;
   Reply stall = body_reply(std::string(100000, 'x'));
   stall.stall_after = 1000;
-  Reply damaged = body_reply("\x1f\x8b\x08\x00garbage that is not deflate data at all");
-  damaged.headers.emplace_back("Content-Encoding", "gzip");
-  const Case cases[] = {{"reset", reset}, {"stall", stall}, {"damaged gzip", damaged}};
+  // gzip bodies whose length is right but whose data is not.
+  const std::string zipped = world::gzip_encode(std::string(100000, 'x') + "end");
+  auto gzip_reply = [](std::string wire) {
+    Reply r = body_reply(std::move(wire));
+    r.headers.emplace_back("Content-Encoding", "gzip");
+    return r;
+  };
+  const Case cases[] = {
+      {"reset", reset},
+      {"stall", stall},
+      {"gzip cut short", gzip_reply(zipped.substr(0, zipped.size() / 2))},
+      {"gzip without its trailer", gzip_reply(zipped.substr(0, zipped.size() - 8))},
+      {"gzip with a wrong checksum", gzip_reply(zipped.substr(0, zipped.size() - 8) + std::string(8, '\0'))},
+      {"not gzip at all", gzip_reply("plain text")},
+  };
   auto client = test_client(rec, 1s);
   for (const auto& c : cases) {
     for (const auto& op : kGets) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,19 @@ struct Lease {
   ~Lease();
   Lease(const Lease&) = delete;
   Lease& operator=(const Lease&) = delete;
+};
+
+// Decodes a gzip body as it arrives (members may follow each other). curl's own
+// decoder takes a stream that ends early for a complete one; this one does not.
+struct Gunzip {
+  struct State;
+  std::unique_ptr<State> state;
+  Gunzip();
+  ~Gunzip();
+  // Decoded pieces go to `out` (at most 64 KiB each); an error is zlib's text.
+  Status feed(std::string_view bytes, const std::function<Status(std::string_view)>& out);
+  // Whether the data so far ends exactly at the end of a gzip member.
+  bool complete() const;
 };
 
 // "scheme://host:port" of an address, the pool's key; empty when it does not parse.

@@ -31,6 +31,7 @@ struct ResolvedPack {
   std::vector<Entry> entries;  // plain files in index order, then the metafiles' entries
   Metas metas;                 // the cache the next resolution of this folder starts from
   std::map<std::string, Optional> optional;  // entry path -> optional part, byte order
+  bool operator==(const ResolvedPack&) const = default;
 };
 
 // One metafile to fetch.

@@ -4,7 +4,8 @@
 #include <atomic>
 #include <fstream>
 #include <random>
-#include <set>
+#include <ostream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,20 @@ fs::path fresh_dir() {
   fs::create_directories(dir);
   return dir;
 }
+
+}  // namespace
+
+// Readable failures instead of byte dumps.
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << "{" << e.path << ", " << e.url << ", " << e.hash_format << ", " << e.hash << ", "
+      << e.preserve << ", "
+      << (e.optional ? e.optional->name + "/" + e.optional->description + "/" +
+                           (e.optional->default_ ? "on" : "off")
+                     : std::string("-"))
+      << "}";
+}
+
+namespace {
 
 std::string sha1(std::string_view s) { return net::hex_digest(net::HashKind::Sha1, s); }
 
@@ -75,7 +90,9 @@ class Resolve : public ::testing::Test {
 };
 
 std::vector<Entry> sorted(std::vector<Entry> v) {
-  std::sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
+  std::sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) {
+    return std::tie(a.path, a.url, a.hash) < std::tie(b.path, b.url, b.hash);
+  });
   return v;
 }
 
@@ -98,12 +115,14 @@ TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
   EXPECT_EQ(first->entries[233].path, "config/yungsmenutweaks-fabric-1_20_1.toml");
   EXPECT_EQ(first->metas.at("mods/luckperms.pw.toml").second, std::nullopt);  // side "server"
 
+  // Two metafiles of the real pack (yungs-api and yungs-api-fabric) name one jar.
   std::map<std::string, Entry> by_path;
   for (const auto& e : first->entries) {
-    EXPECT_TRUE(by_path.emplace(e.path, e).second) << "twice: " << e.path;
+    by_path.emplace(e.path, e);
     EXPECT_TRUE(check_entry_path(e.path)) << e.path;
     EXPECT_FALSE(e.optional);
   }
+  EXPECT_EQ(by_path.size(), first->entries.size() - 1);
   for (std::size_t i = 0; i < 234; ++i)
     EXPECT_EQ(first->entries[i].url, pack_url(first->entries[i].path));
   const std::string cf = world_->url("/curseforge/files/");
@@ -118,7 +137,7 @@ TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
   EXPECT_EQ(by_path.at("mods/YungsBetterMineshafts-1.20-Fabric-4.0.4.jar").url,
             cf + "4769/64/YungsBetterMineshafts-1.20-Fabric-4.0.4.jar");
   std::size_t curseforge = 0;
-  for (const auto& [path, e] : by_path) curseforge += e.url.rfind(cf, 0) == 0;
+  for (const auto& e : first->entries) curseforge += e.url.rfind(cf, 0) == 0;
   EXPECT_EQ(curseforge, 8u);
 
   remember(*first);
@@ -402,10 +421,10 @@ TEST_F(Resolve, ChecksDigestsAndPassesFetchFailuresOn) {
 
 TEST(EntryPath, RefusesOnlyPathsThatLeaveTheGameFolder) {
   for (const char* ok : {"mods/a.jar", "a", "..a/b", "a../b", "mods/.../x", "./x", "a/./b", "",
-                         "mods/C:/x", "a:b"})
+                         "mods/C:/x", "mods/a:b"})
     EXPECT_TRUE(check_entry_path(ok)) << ok;
   for (const char* bad : {"..", "../x", "a/..", "a/../../b", "a\\..\\b", "/x", "\\x", "//server/x",
-                          "\\\\?\\C:\\x", "C:/x", "z:x", "C:"})
+                          "\\\\?\\C:\\x", "C:/x", "z:x", "C:", "a:b"})
     EXPECT_FALSE(check_entry_path(bad)) << bad;
 }
 

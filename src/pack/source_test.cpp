@@ -102,7 +102,9 @@ TEST(PackSource, ChecksOnlyTheThreeExactHashFormats) {
   for (const auto& c : cases) {
     const Status r = check_pack_hash(c.format, c.expected, "abc");
     EXPECT_EQ(r.has_value(), c.ok) << c.format << " " << c.expected;
-    if (!r) EXPECT_EQ(r.error(), "hash del pack no coincide");
+    if (!r) {
+      EXPECT_EQ(r.error(), "hash del pack no coincide");
+    }
   }
 }
 

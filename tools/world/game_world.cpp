@@ -241,6 +241,8 @@ Result<ServedGame> serve_game(World& world, const GameShape& shape) {
   rewrite_hosts(*runtime_list, base);
 
   ServedGame served;
+  served.mc = shape.mc;
+  served.loader = shape.loader;
   Generator gen{world, shape, 1, served};
 
   generate_version_files(gen, *version);

@@ -42,6 +42,8 @@ struct GameFile {
 };
 
 struct ServedGame {
+  std::string mc;      // the Minecraft version served
+  std::string loader;  // the Fabric loader version served
   // Paths on the world of the documents the installation fetches.
   std::string manifest_path;
   std::string version_path;

@@ -424,6 +424,10 @@ void stop_server(Server& server) {
 
 Server::~Server() { stop_server(*this); }
 
+}  // namespace corvind::world::detail
+
+namespace corvind::world {
+
 std::string gzip_encode(std::string_view bytes) {
   z_stream z{};
   // 15 window bits + 16: a gzip wrapper rather than a zlib one.
@@ -439,4 +443,4 @@ std::string gzip_encode(std::string_view bytes) {
   return out;
 }
 
-}  // namespace corvind::world::detail
+}  // namespace corvind::world

@@ -55,7 +55,4 @@ Status start_server(Server& server, ServerHooks hooks);
 // Wakes every blocked connection (stalled ones included) and joins all threads.
 void stop_server(Server& server);
 
-// gzip-encodes `bytes` (RFC 1952) with zlib.
-std::string gzip_encode(std::string_view bytes);
-
 }  // namespace corvind::world::detail

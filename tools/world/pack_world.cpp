@@ -132,6 +132,7 @@ PackFiles build_pack(const std::vector<PackFile>& files, std::string_view versio
     if (f.preserve) index += "preserve = true\n";
     out[f.name] = f.body;
   }
+  if (files.empty()) index += "files = []\n";
   out["pack.toml"] = format(
       "name = \"Stand-in\"\npack-format = \"packwiz:1.1.0\"\n\n[index]\nfile = \"index.toml\"\n"
       "hash-format = \"sha256\"\nhash = \"{}\"\n\n[versions]\n{}",

@@ -58,6 +58,9 @@ Reply redirect_reply(std::string location, int status = 302);
 // generated files whose digests tests compute with net::hex_digest.
 std::shared_ptr<const std::string> generated_bytes(std::size_t size, std::uint64_t seed);
 
+// `bytes` gzip-encoded, for tests that damage or cut a stream themselves.
+std::string gzip_encode(std::string_view bytes);
+
 // The endpoints as the JSON object file that CORVIND_ENDPOINTS names: every key
 // of the record, each a string.
 std::string endpoints_json(const Endpoints& endpoints);
