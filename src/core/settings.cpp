@@ -2,7 +2,7 @@
 
 #include "core/file_read.h"
 #include "core/text.h"
-#include "net/atomic_file.h"
+#include "core/atomic_file.h"
 #include "platform/platform.h"
 
 namespace corvind {
@@ -299,8 +299,8 @@ Settings load_settings() {
 
 void save_settings(const Settings& s) {
   // The file holds tokens: owner-only, and on disk before it replaces the old one.
-  (void)net::write_atomic(settings_path(), settings_json(s),
-                          net::WriteOptions{.durable = true, .owner_only = true});
+  (void)write_atomic(settings_path(), settings_json(s),
+                          WriteOptions{.durable = true, .owner_only = true});
 }
 
 }  // namespace corvind

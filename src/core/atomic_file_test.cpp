@@ -1,4 +1,4 @@
-#include "net/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "core/text.h"
 
-namespace corvind::net {
+namespace corvind {
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,4 +151,4 @@ TEST(PartFile, StreamsPiecesAndDiscardRemovesTheTemporary) {
 }
 
 }  // namespace
-}  // namespace corvind::net
+}  // namespace corvind

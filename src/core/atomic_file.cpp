@@ -1,4 +1,4 @@
-#include "net/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include <cerrno>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "platform/platform.h"
 
-namespace corvind::net {
+namespace corvind {
 
 namespace fs = std::filesystem;
 
@@ -129,4 +129,4 @@ Status write_atomic(const fs::path& path, std::string_view bytes, WriteOptions o
   return commit(*part);
 }
 
-}  // namespace corvind::net
+}  // namespace corvind
