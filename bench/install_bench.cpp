@@ -52,7 +52,8 @@ void fresh(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const fs::path work = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "corvind-install-bench";
+  const fs::path work =
+      argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "corvind-install-bench";
   const std::string curl = corvind::platform::env_var("CURL").value_or("/usr/bin/curl");
 
   auto world = corvind::world::World::start();
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
 
   std::uint64_t bytes = 0;
   for (const auto& f : game->files) bytes += f.size;
-  std::cout << format("game: {} files served, {} MiB; {} asset names, {} Fabric libraries, {} vanilla libraries\n",
-                      game->files.size(), bytes / (1024 * 1024), game->asset_index["objects"].size(),
-                      game->profile["libraries"].size(), game->version["libraries"].size());
+  std::cout << format(
+      "game: {} files served, {} MiB; {} asset names, {} Fabric libraries, {} vanilla libraries\n",
+      game->files.size(), bytes / (1024 * 1024), game->asset_index["objects"].size(),
+      game->profile["libraries"].size(), game->version["libraries"].size());
 
   std::vector<double> ours, theirs;
   std::vector<std::string> requested;  // paths of the first cold install, in order
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
     fresh(ours_dir);
     world->clear_requests();
     const auto start = Clock::now();
-    const auto installed = corvind::game::install_game(ours_dir / "Corvind", game->mc, game->loader, quiet);
+    const auto installed =
+        corvind::game::install_game(ours_dir / "Corvind", game->mc, game->loader, quiet);
     const double wall = seconds_since(start);
     if (!installed) {
       std::cerr << "install_bench: install failed: " << installed.error() << "\n";
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
       for (const auto& r : world->requests()) requested.push_back(r.path);
       std::ofstream out(config, std::ios::trunc);
       for (std::size_t i = 0; i < requested.size(); ++i)
-        out << "url = \"" << world->url(requested[i]) << "\"\noutput = \"" << (curl_dir / format("f{}", i)).string()
-            << "\"\n";
+        out << "url = \"" << world->url(requested[i]) << "\"\noutput = \""
+            << (curl_dir / format("f{}", i)).string() << "\"\n";
     }
     ours.push_back(wall);
     std::cout << format("  ours  {} s  ({} requests)\n", wall, world->requests().size());
@@ -125,8 +128,9 @@ int main(int argc, char** argv) {
     if (!ours_first && !run_ours()) return 1;
   }
   const double m_ours = median(ours), m_curl = median(theirs);
-  std::cout << format("cold install median: ours {} s, curl {} s, ratio ours/curl {} (target <= 1.10)\n", m_ours,
-                      m_curl, m_ours / m_curl);
+  std::cout << format(
+      "cold install median: ours {} s, curl {} s, ratio ours/curl {} (target <= 1.10)\n", m_ours,
+      m_curl, m_ours / m_curl);
 
   // Everything present: the two runtime documents and nothing else.
   std::vector<double> warm;
@@ -135,7 +139,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     world->clear_requests();
     const auto start = Clock::now();
-    const auto again = corvind::game::install_game(ours_dir / "Corvind", game->mc, game->loader, quiet);
+    const auto again =
+        corvind::game::install_game(ours_dir / "Corvind", game->mc, game->loader, quiet);
     warm.push_back(seconds_since(start));
     if (!again) {
       std::cerr << "install_bench: second install failed: " << again.error() << "\n";
@@ -146,10 +151,11 @@ int main(int argc, char** argv) {
     only_runtime = only_runtime && log.size() == 2 && log[0].path == game->runtime_list_path &&
                    log[1].path == game->runtime_manifest_path;
   }
-  std::cout << format("second install: median {} ms, worst {} ms (target < 100 ms); {} requests, {}\n",
-                      median(warm) * 1000, *std::max_element(warm.begin(), warm.end()) * 1000, requests,
-                      only_runtime ? "only the runtime list and manifest, no download job"
-                                   : "UNEXPECTED requests beyond the runtime documents");
+  std::cout << format(
+      "second install: median {} ms, worst {} ms (target < 100 ms); {} requests, {}\n",
+      median(warm) * 1000, *std::max_element(warm.begin(), warm.end()) * 1000, requests,
+      only_runtime ? "only the runtime list and manifest, no download job"
+                   : "UNEXPECTED requests beyond the runtime documents");
   fs::remove_all(work);
   return only_runtime ? 0 : 1;
 }

@@ -60,7 +60,8 @@ TEST(SubstitutePlaceholders, FillsEveryKnownPlaceholder) {
       {"[${clientid}][${auth_xuid}]", "[][]"},
       {"${version_type}", "release"},
       {"${auth_player_name}+${auth_player_name}", "Vandrelle+Vandrelle"},
-      {"${resolution_width} ${user_properties} $natives_directory", "${resolution_width} ${user_properties} $natives_directory"},
+      {"${resolution_width} ${user_properties} $natives_directory",
+       "${resolution_width} ${user_properties} $natives_directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(substitute_placeholders(s.vars(), c.in), c.out) << c.in;
 }
@@ -96,8 +97,9 @@ TEST(ExpandArguments, KeepsStringsAndAllowedValues) {
     3, true, null, ["-Dnested"],
     "--last"
   ])");
-  EXPECT_THAT(expand_arguments(s.vars(), arguments),
-              ElementsAre("--username", "Vandrelle", "-Dwin=CorvindLauncher", "-Da", "-Db", "--last"));
+  EXPECT_THAT(
+      expand_arguments(s.vars(), arguments),
+      ElementsAre("--username", "Vandrelle", "-Dwin=CorvindLauncher", "-Da", "-Db", "--last"));
 }
 
 TEST(ExpandArguments, NotAnArrayGivesNothing) {
@@ -128,16 +130,16 @@ TEST(ExpandArguments, RealVersionDocumentForWindows) {
 
   EXPECT_THAT(expand_arguments(vars, s.doc["arguments"]["game"]),
               ElementsAreArray({
-                  std::string("--username"), std::string("Vandrelle"),
-                  std::string("--version"), std::string("1.20.1"),
-                  std::string("--gameDir"), path_text(s.game),
-                  std::string("--assetsDir"), path_text(s.root / "assets"),
-                  std::string("--assetIndex"), std::string("5"),
-                  std::string("--uuid"), std::string("0a1b2c3d4e5f60718293a4b5c6d7e8f9"),
+                  std::string("--username"),    std::string("Vandrelle"),
+                  std::string("--version"),     std::string("1.20.1"),
+                  std::string("--gameDir"),     path_text(s.game),
+                  std::string("--assetsDir"),   path_text(s.root / "assets"),
+                  std::string("--assetIndex"),  std::string("5"),
+                  std::string("--uuid"),        std::string("0a1b2c3d4e5f60718293a4b5c6d7e8f9"),
                   std::string("--accessToken"), std::string("0"),
-                  std::string("--clientId"), std::string(""),
-                  std::string("--xuid"), std::string(""),
-                  std::string("--userType"), std::string("legacy"),
+                  std::string("--clientId"),    std::string(""),
+                  std::string("--xuid"),        std::string(""),
+                  std::string("--userType"),    std::string("legacy"),
                   std::string("--versionType"), std::string("release"),
               }));
 }

@@ -1,9 +1,10 @@
+#include "game/cache.h"
+
 #include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "core/text.h"
-#include "game/cache.h"
 #include "game/install.h"
 #include "net/atomic_file.h"
 

@@ -3,8 +3,8 @@
 
 #include "core/endpoints.h"
 #include "game/install.h"
-#include "net/atomic_file.h"
 #include "game/test_fixtures.h"
+#include "net/atomic_file.h"
 #include "world/world.h"
 
 namespace corvind::game {
@@ -18,7 +18,8 @@ struct CacheTest : ::testing::Test {
   fs::path cache = dir.path / "versions" / "fabric-1.20.1-0.15.11.json";
   std::string url = world->url("/doc.json");
   // Whitespace, unsorted keys and a repeated key, as a server may send them.
-  std::string served = "{ \"b\": 1,\n  \"a\": {\"z\": true, \"y\": [1, 2]}, \"\xc3\xa9\": \"\xc3\xa9\", \"b\": 2 }";
+  std::string served =
+      "{ \"b\": 1,\n  \"a\": {\"z\": true, \"y\": [1, 2]}, \"\xc3\xa9\": \"\xc3\xa9\", \"b\": 2 }";
   std::string compact = "{\"a\":{\"y\":[1,2],\"z\":true},\"b\":2,\"\xc3\xa9\":\"\xc3\xa9\"}";
   void SetUp() override { world->file("/doc.json", served, "application/json"); }
 };
@@ -39,7 +40,7 @@ TEST_F(CacheTest, FetchesOnceAndWritesTheCompactSortedForm) {
 
 TEST_F(CacheTest, UnusableCacheIsFetchedAgainAndRewritten) {
   for (const std::string& bad : {std::string("{\"a\":"), std::string("{\"a\":\"\xff\"}"),
-                                std::string(""), std::string("{} {}")}) {
+                                 std::string(""), std::string("{} {}")}) {
     testing::write_file(cache, bad);
     const auto doc = fetch_json_cached(url, cache);
     ASSERT_TRUE(doc) << doc.error();
@@ -49,7 +50,8 @@ TEST_F(CacheTest, UnusableCacheIsFetchedAgainAndRewritten) {
 }
 
 TEST_F(CacheTest, FailuresKeepTheirOwnTexts) {
-  world->script("/missing.json", {world::text_reply(404, "no such loader"), world::text_reply(404, "no such loader")});
+  world->script("/missing.json", {world::text_reply(404, "no such loader"),
+                                  world::text_reply(404, "no such loader")});
   const auto expected = net::fetch_json(world->url("/missing.json"));
   ASSERT_FALSE(expected);
   const auto fetched = fetch_json_cached(world->url("/missing.json"), cache);

@@ -21,7 +21,8 @@ constexpr std::string_view kRuntimeListPath =
 // The version document from its cache, else through the version manifest. A
 // cache that no longer reads or parses is treated as missing, so the run
 // recovers instead of failing on an address it does not have.
-Result<net::Json> vanilla_document(const std::filesystem::path& install_root, const std::string& mc) {
+Result<net::Json> vanilla_document(const std::filesystem::path& install_root,
+                                   const std::string& mc) {
   auto cache = join_inside(install_root / "versions", format("{}/{}.json", mc, mc));
   if (!cache) return fail(cache.error());
   if (auto cached = read_json_cache(*cache)) return std::move(*cached);
@@ -46,7 +47,8 @@ Result<net::Json> fabric_profile(const std::filesystem::path& install_root, cons
   auto cache = join_inside(install_root / "versions", format("fabric-{}-{}.json", mc, loader));
   if (!cache) return fail(cache.error());
   return fetch_json_cached(
-      format("{}/v2/versions/loader/{}/{}/profile/json", endpoints().fabric_meta, mc, loader), *cache);
+      format("{}/v2/versions/loader/{}/{}/profile/json", endpoints().fabric_meta, mc, loader),
+      *cache);
 }
 
 Result<net::Json> asset_index(const std::filesystem::path& install_root, const net::Json& vanilla) {
@@ -88,7 +90,8 @@ void push_download(std::vector<net::DownloadJob>& jobs, std::string url,
   job.hash_kind = net::HashKind::Sha1;
   if (sha1.is_string()) job.hash = sha1.get<std::string>();
   // Parsed documents hold non-negative integers as unsigned; built ones may not.
-  if (size.is_number_unsigned()) job.size = size.get<std::uint64_t>();
+  if (size.is_number_unsigned())
+    job.size = size.get<std::uint64_t>();
   else if (size.is_number_integer() && size.get<std::int64_t>() >= 0)
     job.size = static_cast<std::uint64_t>(size.get<std::int64_t>());
   jobs.push_back(std::move(job));
@@ -112,9 +115,11 @@ Result<GameInstall> install_game(const std::filesystem::path& install_root, cons
 
   Batch batch;
   PrecedenceKeys keys;
-  if (auto s = add_fabric_libraries(install_root, *fabric, endpoints().fabric_maven, keys, batch); !s)
+  if (auto s = add_fabric_libraries(install_root, *fabric, endpoints().fabric_maven, keys, batch);
+      !s)
     return fail(s.error());
-  if (auto s = add_vanilla_libraries(install_root, *vanilla, keys, batch); !s) return fail(s.error());
+  if (auto s = add_vanilla_libraries(install_root, *vanilla, keys, batch); !s)
+    return fail(s.error());
   if (auto s = add_client_jar(install_root, mc, *vanilla, batch); !s) return fail(s.error());
 
   auto index = asset_index(install_root, *vanilla);

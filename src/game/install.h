@@ -44,8 +44,7 @@ Result<net::Json> fetch_json_cached(const std::string& url, const std::filesyste
 // Appends a SHA-1 job: the digest when `sha1` is a JSON string, the size when
 // `size` is a non-negative JSON integer.
 void push_download(std::vector<net::DownloadJob>& jobs, std::string url,
-                   std::filesystem::path destination, const net::Json& sha1,
-                   const net::Json& size);
+                   std::filesystem::path destination, const net::Json& sha1, const net::Json& size);
 
 // The batch's progress: "Descargando Minecraft ({}/{})" and done / total.
 net::ProgressFn minecraft_progress(const StatusFn& status);

@@ -86,35 +86,45 @@ TEST_F(InstallTest, ColdInstallThenNothingButTheRuntimeDocuments) {
   // Class path: Fabric libraries in profile order, then the kept vanilla ones, then the jar.
   const auto& cp = installed->classpath;
   ASSERT_EQ(cp.size(), 11u + 64u + 1u);
-  EXPECT_EQ(cp.front(), root / "libraries" / "net" / "fabricmc" / "tiny-mappings-parser" / "0.3.0+build.17" /
-                            "tiny-mappings-parser-0.3.0+build.17.jar");
-  EXPECT_EQ(cp[10], root / "libraries" / "net" / "fabricmc" / "fabric-loader" / "0.15.11" / "fabric-loader-0.15.11.jar");
-  EXPECT_EQ(cp[11], root / "libraries" / game.version["libraries"][1]["downloads"]["artifact"]["path"].get<std::string>());
+  EXPECT_EQ(cp.front(), root / "libraries" / "net" / "fabricmc" / "tiny-mappings-parser" /
+                            "0.3.0+build.17" / "tiny-mappings-parser-0.3.0+build.17.jar");
+  EXPECT_EQ(cp[10], root / "libraries" / "net" / "fabricmc" / "fabric-loader" / "0.15.11" /
+                        "fabric-loader-0.15.11.jar");
+  EXPECT_EQ(cp[11],
+            root / "libraries" /
+                game.version["libraries"][1]["downloads"]["artifact"]["path"].get<std::string>());
   EXPECT_EQ(cp.back(), root / "versions" / "1.20.1" / "1.20.1.jar");
   for (const auto& entry : cp) EXPECT_TRUE(fs::is_regular_file(entry)) << entry;
 
   // The documents, in order; the version manifest only while the version has no cache.
   std::vector<std::string> documents;
   for (const auto& path : requested_paths())
-    if (path.find("/mojang-meta/") == 0 || path.find("/fabric-meta/") == 0) documents.push_back(path);
-  EXPECT_THAT(documents, ElementsAre(game.manifest_path, game.version_path, game.profile_path, game.asset_index_path,
-                                     game.runtime_list_path, game.runtime_manifest_path));
-  EXPECT_EQ(testing::read_file(root / "versions" / "1.20.1" / "1.20.1.json"), net::compact_json(game.version));
-  EXPECT_EQ(testing::read_file(root / "versions" / "fabric-1.20.1-0.15.11.json"), net::compact_json(game.profile));
-  EXPECT_EQ(testing::read_file(root / "assets" / "indexes" / "5.json"), net::compact_json(game.asset_index));
+    if (path.find("/mojang-meta/") == 0 || path.find("/fabric-meta/") == 0)
+      documents.push_back(path);
+  EXPECT_THAT(documents, ElementsAre(game.manifest_path, game.version_path, game.profile_path,
+                                     game.asset_index_path, game.runtime_list_path,
+                                     game.runtime_manifest_path));
+  EXPECT_EQ(testing::read_file(root / "versions" / "1.20.1" / "1.20.1.json"),
+            net::compact_json(game.version));
+  EXPECT_EQ(testing::read_file(root / "versions" / "fabric-1.20.1-0.15.11.json"),
+            net::compact_json(game.profile));
+  EXPECT_EQ(testing::read_file(root / "assets" / "indexes" / "5.json"),
+            net::compact_json(game.asset_index));
 
   // Every asset object once, under its hash, shared hashes included.
   std::size_t names = 0;
   for (const auto& [name, object] : game.asset_index["objects"].items()) {
     const std::string hash = object["hash"];
-    EXPECT_EQ(fs::file_size(root / "assets" / "objects" / hash.substr(0, 2) / hash), object["size"].get<std::uint64_t>());
+    EXPECT_EQ(fs::file_size(root / "assets" / "objects" / hash.substr(0, 2) / hash),
+              object["size"].get<std::uint64_t>());
     EXPECT_EQ(world->count("/mojang-assets/" + hash.substr(0, 2) + "/" + hash), 1u) << name;
     ++names;
   }
   EXPECT_EQ(names, 40u);
   // Plain runtime files only; the launchers can start here.
   EXPECT_TRUE(fs::is_regular_file(runtime_bin() / "java.exe"));
-  EXPECT_FALSE(fs::exists(root / "runtime" / game.component / "legal" / "java.base" / "ASSEMBLY_EXCEPTION"));
+  EXPECT_FALSE(
+      fs::exists(root / "runtime" / game.component / "legal" / "java.base" / "ASSEMBLY_EXCEPTION"));
   EXPECT_EQ(testing::read_file(runtime_bin() / "java.exe.args"), "-version\n");
 
   const auto texts = status.texts();
@@ -122,7 +132,8 @@ TEST_F(InstallTest, ColdInstallThenNothingButTheRuntimeDocuments) {
   EXPECT_EQ(status.entries.front(), std::make_pair(std::string("Buscando versión..."), 0.0f));
   EXPECT_EQ(status.entries[1], std::make_pair(std::string("Descargando Minecraft..."), 0.0f));
   EXPECT_EQ(status.entries.back(), std::make_pair(std::string("Verificando Java..."), 1.0f));
-  for (std::size_t i = 2; i + 1 < texts.size(); ++i) EXPECT_THAT(texts[i], StartsWith("Descargando Minecraft ("));
+  for (std::size_t i = 2; i + 1 < texts.size(); ++i)
+    EXPECT_THAT(texts[i], StartsWith("Descargando Minecraft ("));
 
   // Second run: the two runtime documents, no download, no progress.
   world->clear_requests();
@@ -130,7 +141,8 @@ TEST_F(InstallTest, ColdInstallThenNothingButTheRuntimeDocuments) {
   const auto again = install();
   ASSERT_TRUE(again) << again.error();
   EXPECT_THAT(requested_paths(), ElementsAre(game.runtime_list_path, game.runtime_manifest_path));
-  EXPECT_THAT(status.texts(), ElementsAre("Buscando versión...", "Descargando Minecraft...", "Verificando Java..."));
+  EXPECT_THAT(status.texts(), ElementsAre("Buscando versión...", "Descargando Minecraft...",
+                                          "Verificando Java..."));
   EXPECT_EQ(again->classpath, installed->classpath);
 }
 
@@ -139,8 +151,9 @@ TEST(MinecraftProgress, ReportsCountAndFraction) {
   const net::ProgressFn progress = minecraft_progress(status.fn());
   progress(1, 4);
   progress(3, 3);
-  EXPECT_THAT(status.entries, ElementsAre(std::make_pair(std::string("Descargando Minecraft (1/4)"), 0.25f),
-                                          std::make_pair(std::string("Descargando Minecraft (3/3)"), 1.0f)));
+  EXPECT_THAT(status.entries,
+              ElementsAre(std::make_pair(std::string("Descargando Minecraft (1/4)"), 0.25f),
+                          std::make_pair(std::string("Descargando Minecraft (3/3)"), 1.0f)));
 }
 
 TEST_F(InstallTest, UnknownVersionWritesNothing) {
@@ -151,14 +164,18 @@ TEST_F(InstallTest, UnknownVersionWritesNothing) {
   EXPECT_TRUE(files_below(dir.path).empty());
 
   // Listed, but without an address.
-  world->script(game.manifest_path, {world::json_reply(200, R"({"versions": [{"id": "1.20.1", "url": 5}, {"id": "1.20.1", "url": "x"}]})")});
+  world->script(
+      game.manifest_path,
+      {world::json_reply(
+          200, R"({"versions": [{"id": "1.20.1", "url": 5}, {"id": "1.20.1", "url": "x"}]})")});
   EXPECT_EQ(install().error(), "Minecraft 1.20.1 no existe");
   EXPECT_TRUE(files_below(dir.path).empty());
 }
 
 TEST_F(InstallTest, NoRuntimeForTheComponent) {
-  for (const char* list : {R"({"windows-x64": {}})", R"({"windows-x64": {"java-runtime-gamma": []}})",
-                           R"({"linux": {"java-runtime-gamma": [{"manifest": {"url": "x"}}]}})"}) {
+  for (const char* list :
+       {R"({"windows-x64": {}})", R"({"windows-x64": {"java-runtime-gamma": []}})",
+        R"({"linux": {"java-runtime-gamma": [{"manifest": {"url": "x"}}]}})"}) {
     world->script(game.runtime_list_path, {world::json_reply(200, list)});
     const auto installed = install();
     ASSERT_FALSE(installed) << list;
@@ -175,10 +192,12 @@ TEST_F(InstallTest, NoRuntimeForTheComponent) {
 TEST_F(InstallTest, BrokenCachesAreFetchedAgain) {
   ASSERT_TRUE(install());
   const fs::path caches[] = {root / "versions" / "1.20.1" / "1.20.1.json",
-                             root / "versions" / "fabric-1.20.1-0.15.11.json", root / "assets" / "indexes" / "5.json"};
+                             root / "versions" / "fabric-1.20.1-0.15.11.json",
+                             root / "assets" / "indexes" / "5.json"};
   const std::string sources[] = {game.version_path, game.profile_path, game.asset_index_path};
   for (std::size_t i = 0; i < std::size(caches); ++i) {
-    for (const std::string& bad : {std::string("{\"libraries\": ["), std::string("{\"id\": \"\xc0\xaf\"}")}) {
+    for (const std::string& bad :
+         {std::string("{\"libraries\": ["), std::string("{\"id\": \"\xc0\xaf\"}")}) {
       const std::string good = testing::read_file(caches[i]);
       testing::write_file(caches[i], bad);
       world->clear_requests();
@@ -192,7 +211,8 @@ TEST_F(InstallTest, BrokenCachesAreFetchedAgain) {
 
 TEST_F(InstallTest, FailuresEndTheRunWithTheirTexts) {
   // A document that cannot be fetched: the client's text.
-  world->script(game.profile_path, {world::text_reply(404, "no loader"), world::text_reply(404, "no loader")});
+  world->script(game.profile_path,
+                {world::text_reply(404, "no loader"), world::text_reply(404, "no loader")});
   const auto expected = net::fetch_json(world->url(game.profile_path));
   EXPECT_EQ(install().error(), expected.error());
 
@@ -200,15 +220,18 @@ TEST_F(InstallTest, FailuresEndTheRunWithTheirTexts) {
   status.entries.clear();
   const std::string jar = game.version["downloads"]["client"]["url"];
   const std::string jar_path = jar.substr(world->url().size());
-  world->script(jar_path, {world::text_reply(404, "gone"), world::text_reply(404, "gone"), world::text_reply(404, "gone")});
+  world->script(jar_path, {world::text_reply(404, "gone"), world::text_reply(404, "gone"),
+                           world::text_reply(404, "gone")});
   const auto batch = install();
   ASSERT_FALSE(batch);
   EXPECT_THAT(batch.error(), StartsWith(jar + ": HTTP 404"));
   EXPECT_THAT(status.texts(), ::testing::Not(::testing::Contains("Verificando Java...")));
 
   // Java that does not start.
-  testing::write_file(runtime_bin() / "java-stub.fail", "1\nError: Could not create the Java Virtual Machine.\r\nmore\n");
-  EXPECT_EQ(install().error(), "Java no arranca: Error: Could not create the Java Virtual Machine.");
+  testing::write_file(runtime_bin() / "java-stub.fail",
+                      "1\nError: Could not create the Java Virtual Machine.\r\nmore\n");
+  EXPECT_EQ(install().error(),
+            "Java no arranca: Error: Could not create the Java Virtual Machine.");
 }
 
 TEST_F(InstallTest, DocumentsCannotPlaceFilesOutsideTheirFolders) {
@@ -222,10 +245,12 @@ TEST_F(InstallTest, DocumentsCannotPlaceFilesOutsideTheirFolders) {
   {
     Json profile = game.profile;
     profile["libraries"].push_back({{"name", "net.fabricmc:intermediary"}});
-    cases.push_back({"short Fabric name", game.profile_path, profile, "Librería de Fabric no válida: net.fabricmc:intermediary"});
+    cases.push_back({"short Fabric name", game.profile_path, profile,
+                     "Librería de Fabric no válida: net.fabricmc:intermediary"});
     profile = game.profile;
     profile["libraries"].push_back({{"name", "a:..:..:..\\..\\..\\x"}});
-    cases.push_back({"Fabric name that climbs", game.profile_path, profile, "Ruta no válida: a/../../..-..-..\\..\\..\\x.jar"});
+    cases.push_back({"Fabric name that climbs", game.profile_path, profile,
+                     "Ruta no válida: a/../../..-..-..\\..\\..\\x.jar"});
   }
   for (const char* hash : {"ab", "zz8375b5fa13127620776dbb498a4cbcc833f2f4", "../.."}) {
     Json index = game.asset_index;
@@ -236,11 +261,13 @@ TEST_F(InstallTest, DocumentsCannotPlaceFilesOutsideTheirFolders) {
   {
     Json manifest = game.runtime_manifest;
     manifest["files"]["../../x"] = manifest["files"]["bin/java.exe"];
-    cases.push_back({"runtime member", game.runtime_manifest_path, manifest, "Ruta no válida: ../../x"});
+    cases.push_back(
+        {"runtime member", game.runtime_manifest_path, manifest, "Ruta no válida: ../../x"});
     Json version = game.version;
     version["libraries"][0]["rules"] = nullptr;
     version["libraries"][0]["downloads"]["artifact"]["path"] = "../../../evil.jar";
-    cases.push_back({"library path", game.version_path, version, "Ruta no válida: ../../../evil.jar"});
+    cases.push_back(
+        {"library path", game.version_path, version, "Ruta no válida: ../../../evil.jar"});
   }
 
   for (const auto& c : cases) {
@@ -249,8 +276,10 @@ TEST_F(InstallTest, DocumentsCannotPlaceFilesOutsideTheirFolders) {
     const auto installed = install_game(fresh.path / "Corvind", "1.20.1", "0.15.11", status.fn());
     ASSERT_FALSE(installed) << c.what;
     EXPECT_EQ(installed.error(), c.error) << c.what;
-    for (const auto& file : files_below(fresh.path)) EXPECT_THAT(file, StartsWith("Corvind/")) << c.what;
-    EXPECT_FALSE(fs::exists(fresh.path / "Corvind" / "libraries")) << c.what << ": nothing is downloaded";
+    for (const auto& file : files_below(fresh.path))
+      EXPECT_THAT(file, StartsWith("Corvind/")) << c.what;
+    EXPECT_FALSE(fs::exists(fresh.path / "Corvind" / "libraries"))
+        << c.what << ": nothing is downloaded";
   }
 }
 

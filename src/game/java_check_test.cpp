@@ -24,7 +24,9 @@ struct Runtime {
     fs::create_directories(bin);
     fs::copy_file(CORVIND_JAVA_STUB, java);
   }
-  void fail_with(const std::string& control) { testing::write_file(bin / "java-stub.fail", control); }
+  void fail_with(const std::string& control) {
+    testing::write_file(bin / "java-stub.fail", control);
+  }
 };
 
 TEST(CheckJava, StartsTheConsoleLauncherWithVersionOnly) {
@@ -39,7 +41,8 @@ TEST(CheckJava, FailingJavaShowsTheFirstLineOfItsErrors) {
     const char* control;  // exit code line, then what goes to standard error
     const char* text;
   } cases[] = {
-      {"1\nError: could not open `jvm.cfg'\r\nsecond line\n", "Java no arranca: Error: could not open `jvm.cfg'"},
+      {"1\nError: could not open `jvm.cfg'\r\nsecond line\n",
+       "Java no arranca: Error: could not open `jvm.cfg'"},
       {"1\nonly line without end", "Java no arranca: only line without end"},
       {"2\n", "Java no arranca: "},
       {"1\n\xff\xfe bad bytes\nrest", "Java no arranca: \xef\xbf\xbd\xef\xbf\xbd bad bytes"},
@@ -63,7 +66,8 @@ TEST(CheckJava, MissingJavaAsksToDeleteTheRuntime) {
   const std::string suffix = ". Borra la carpeta runtime y vuelve a Jugar.";
   EXPECT_THAT(checked.error(), StartsWith(prefix));
   EXPECT_THAT(checked.error(), EndsWith(suffix));
-  EXPECT_GT(checked.error().size(), prefix.size() + suffix.size()) << "the system's description is missing";
+  EXPECT_GT(checked.error().size(), prefix.size() + suffix.size())
+      << "the system's description is missing";
 }
 
 }  // namespace

@@ -24,15 +24,15 @@ std::vector<std::string> split_colons(const std::string& name) {
   }
 }
 
-// "group.id:artifact:version[:classifier]" -> "group/id/artifact/version/artifact-version[-classifier].jar"
+// "group.id:artifact:version[:classifier]" ->
+// "group/id/artifact/version/artifact-version[-classifier].jar"
 Result<std::string> maven_path(const std::string& name) {
   const std::vector<std::string> parts = split_colons(name);
   if (parts.size() < 3) return fail(format("Librería de Fabric no válida: {}", name));
   std::string group = parts[0];
   std::replace(group.begin(), group.end(), '.', '/');
-  const std::string file = parts.size() >= 4
-                               ? format("{}-{}-{}.jar", parts[1], parts[2], parts[3])
-                               : format("{}-{}.jar", parts[1], parts[2]);
+  const std::string file = parts.size() >= 4 ? format("{}-{}-{}.jar", parts[1], parts[2], parts[3])
+                                             : format("{}-{}.jar", parts[1], parts[2]);
   return format("{}/{}/{}/{}", group, parts[1], parts[2], file);
 }
 
@@ -77,7 +77,8 @@ Status add_vanilla_libraries(const std::filesystem::path& install_root, const ne
     if (library.is_object() && !rules_allow(member(library, "rules"))) continue;
     const std::string name = text_or(member(library, "name"), "");
     // A name with a classifier (natives) is never one that Fabric replaces.
-    if (std::count(name.begin(), name.end(), ':') <= 2 && keys.contains(vanilla_key(name))) continue;
+    if (std::count(name.begin(), name.end(), ':') <= 2 && keys.contains(vanilla_key(name)))
+      continue;
     const net::Json& artifact = member(member(library, "downloads"), "artifact");
     const net::Json& path = member(artifact, "path");
     if (!path.is_string()) continue;

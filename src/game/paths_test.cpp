@@ -11,7 +11,8 @@ TEST(JoinInside, KeepsRelativePathsInsideTheFolder) {
     const char* relative;
     std::filesystem::path joined;
   } cases[] = {
-      {"org/ow2/asm/asm/9.6/asm-9.6.jar", root / "org" / "ow2" / "asm" / "asm" / "9.6" / "asm-9.6.jar"},
+      {"org/ow2/asm/asm/9.6/asm-9.6.jar",
+       root / "org" / "ow2" / "asm" / "asm" / "9.6" / "asm-9.6.jar"},
       {"bin\\java.exe", root / "bin" / "java.exe"},  // "\" separates on every system
       {"a//./b", root / "a" / "b"},
       {"1.20.1/1.20.1.json", root / "1.20.1" / "1.20.1.json"},
@@ -37,9 +38,10 @@ TEST(JoinInside, RefusesPathsThatLeaveTheFolder) {
 TEST(IsAssetHash, OnlyFortyHexDigits) {
   EXPECT_TRUE(is_asset_hash("0c8375b5fa13127620776dbb498a4cbcc833f2f4"));
   EXPECT_TRUE(is_asset_hash("0C8375B5FA13127620776DBB498A4CBCC833F2F4"));
-  for (const char* bad : {"", "0c", "../..", "0c8375b5fa13127620776dbb498a4cbcc833f2f",
-                          "0c8375b5fa13127620776dbb498a4cbcc833f2f4a",
-                          "0c8375b5fa13127620776dbb498a4cbcc833f2g4", "../../../../../../../../../../../../../x"})
+  for (const char* bad :
+       {"", "0c", "../..", "0c8375b5fa13127620776dbb498a4cbcc833f2f",
+        "0c8375b5fa13127620776dbb498a4cbcc833f2f4a", "0c8375b5fa13127620776dbb498a4cbcc833f2g4",
+        "../../../../../../../../../../../../../x"})
     EXPECT_FALSE(is_asset_hash(bad)) << bad;
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 // Rules that ask for launcher features (demo user, custom resolution, quick
 // play) describe options this launcher never turns on, so they never apply.
-bool names_features(const net::Json& rule) { return rule.is_object() && rule.contains("features"); }
+bool names_features(const net::Json& rule) {
+  return rule.is_object() && rule.contains("features");
+}
 
 bool os_matches(const net::Json& rule) {
   const net::Json& os = member(rule, "os");

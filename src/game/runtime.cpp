@@ -14,7 +14,8 @@ std::string runtime_component(const net::Json& vanilla) {
   return text_or(member(member(vanilla, "javaVersion"), "component"), "java-runtime-delta");
 }
 
-Result<std::string> runtime_manifest_url(const net::Json& runtime_list, const std::string& component) {
+Result<std::string> runtime_manifest_url(const net::Json& runtime_list,
+                                         const std::string& component) {
   const net::Json& builds = member(member(runtime_list, kPlatform), component);
   if (builds.is_array() && !builds.empty()) {
     const net::Json& url = member(member(builds.front(), "manifest"), "url");
@@ -35,7 +36,8 @@ Status add_runtime_files(const std::filesystem::path& runtime_dir, const net::Js
     push_download(batch.jobs, text_or(member(raw, "url"), ""), *destination, member(raw, "sha1"),
                   member(raw, "size"));
     const net::Json& executable = member(file, "executable");
-    if (executable.is_boolean() && executable.get<bool>()) batch.executables.push_back(*destination);
+    if (executable.is_boolean() && executable.get<bool>())
+      batch.executables.push_back(*destination);
   }
   return {};
 }

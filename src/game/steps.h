@@ -47,7 +47,8 @@ Status add_asset_objects(const std::filesystem::path& install_root, const net::J
 std::string runtime_component(const net::Json& vanilla);
 
 // The manifest address of `component` for 64-bit Windows in the runtime list.
-Result<std::string> runtime_manifest_url(const net::Json& runtime_list, const std::string& component);
+Result<std::string> runtime_manifest_url(const net::Json& runtime_list,
+                                         const std::string& component);
 
 // The manifest's plain files under `runtime_dir`; directories and links make nothing.
 Status add_runtime_files(const std::filesystem::path& runtime_dir, const net::Json& manifest,

@@ -27,8 +27,8 @@ std::vector<std::string> urls(const Batch& batch) {
 Batch fabric_batch(const char* libraries, PrecedenceKeys* keys_out = nullptr) {
   Batch batch;
   PrecedenceKeys keys;
-  const auto done = add_fabric_libraries(kRoot, Json{{"libraries", Json::parse(libraries)}}, kMaven,
-                                         keys, batch);
+  const auto done =
+      add_fabric_libraries(kRoot, Json{{"libraries", Json::parse(libraries)}}, kMaven, keys, batch);
   EXPECT_TRUE(done) << done.error();
   if (keys_out) *keys_out = keys;
   return batch;
@@ -41,19 +41,23 @@ TEST(FabricLibraries, MavenCoordinatesToPathAndAddress) {
       {"name": "org.lwjgl:lwjgl:3.3.1:natives-windows", "url": "https://maven.example.net///"},
       {"name": "a.b:c:1:cls:extra", "size": -1},
       {"name": "x:y:2", "size": 1.5, "sha1": 7}
-  ])", &keys);
+  ])",
+                                   &keys);
 
-  EXPECT_THAT(urls(batch),
-              ElementsAre(kMaven.substr(0, kMaven.size() - 1) +
-                              "/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar",
-                          "https://maven.example.net/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar",
-                          kMaven.substr(0, kMaven.size() - 1) + "/a/b/c/1/c-1-cls.jar",
-                          kMaven.substr(0, kMaven.size() - 1) + "/x/y/2/y-2.jar"));
+  EXPECT_THAT(
+      urls(batch),
+      ElementsAre(kMaven.substr(0, kMaven.size() - 1) +
+                      "/net/fabricmc/fabric-loader/0.15.11/fabric-loader-0.15.11.jar",
+                  "https://maven.example.net/org/lwjgl/lwjgl/3.3.1/lwjgl-3.3.1-natives-windows.jar",
+                  kMaven.substr(0, kMaven.size() - 1) + "/a/b/c/1/c-1-cls.jar",
+                  kMaven.substr(0, kMaven.size() - 1) + "/x/y/2/y-2.jar"));
   const fs::path libs = kRoot / "libraries";
-  EXPECT_THAT(batch.classpath,
-              ElementsAre(libs / "net" / "fabricmc" / "fabric-loader" / "0.15.11" / "fabric-loader-0.15.11.jar",
-                          libs / "org" / "lwjgl" / "lwjgl" / "3.3.1" / "lwjgl-3.3.1-natives-windows.jar",
-                          libs / "a" / "b" / "c" / "1" / "c-1-cls.jar", libs / "x" / "y" / "2" / "y-2.jar"));
+  EXPECT_THAT(
+      batch.classpath,
+      ElementsAre(
+          libs / "net" / "fabricmc" / "fabric-loader" / "0.15.11" / "fabric-loader-0.15.11.jar",
+          libs / "org" / "lwjgl" / "lwjgl" / "3.3.1" / "lwjgl-3.3.1-natives-windows.jar",
+          libs / "a" / "b" / "c" / "1" / "c-1-cls.jar", libs / "x" / "y" / "2" / "y-2.jar"));
   ASSERT_EQ(batch.jobs.size(), 4u);
   EXPECT_EQ(batch.jobs[0].path, batch.classpath[0]);
   EXPECT_EQ(batch.jobs[0].hash, "AB12");  // unchanged: compared without regard to case later
@@ -63,7 +67,8 @@ TEST(FabricLibraries, MavenCoordinatesToPathAndAddress) {
   EXPECT_EQ(batch.jobs[2].size, std::nullopt);  // negative
   EXPECT_EQ(batch.jobs[3].size, std::nullopt);  // fractional
   EXPECT_EQ(batch.jobs[3].hash, std::nullopt);  // not a string
-  EXPECT_THAT(keys, ElementsAre("a.b:c:1:cls", "net.fabricmc:fabric-loader", "org.lwjgl:lwjgl:3.3.1", "x:y"));
+  EXPECT_THAT(keys, ElementsAre("a.b:c:1:cls", "net.fabricmc:fabric-loader",
+                                "org.lwjgl:lwjgl:3.3.1", "x:y"));
 }
 
 TEST(FabricLibraries, RefusesNamesThatNameNoFile) {
@@ -71,7 +76,8 @@ TEST(FabricLibraries, RefusesNamesThatNameNoFile) {
     const char* library;
     const char* error;
   } cases[] = {
-      {R"({"name": "net.fabricmc:intermediary"})", "Librería de Fabric no válida: net.fabricmc:intermediary"},
+      {R"({"name": "net.fabricmc:intermediary"})",
+       "Librería de Fabric no válida: net.fabricmc:intermediary"},
       {R"({"name": "loader"})", "Librería de Fabric no válida: loader"},
       {R"({"url": "https://maven.example.net/"})", "Librería de Fabric no válida: "},
       {R"({"name": 5})", "Librería de Fabric no válida: "},
@@ -111,16 +117,18 @@ TEST(VanillaLibraries, FabricReplacesSameGroupAndArtifactOnly) {
               ElementsAre(libs / "org" / "ow2" / "asm" / "asm" / "9.6" / "asm-9.6.jar",
                           libs / "asm-natives.jar", libs / "asm-tree.jar", libs / "no-url.jar",
                           kRoot / "versions" / "1.20.1" / "1.20.1.jar"));
-  EXPECT_THAT(urls(batch), ElementsAre(kMaven.substr(0, kMaven.size() - 1) +
-                                           "/org/ow2/asm/asm/9.6/asm-9.6.jar",
-                                       "u2", "u3", "", ""));
+  EXPECT_THAT(urls(batch),
+              ElementsAre(kMaven.substr(0, kMaven.size() - 1) + "/org/ow2/asm/asm/9.6/asm-9.6.jar",
+                          "u2", "u3", "", ""));
   EXPECT_EQ(batch.jobs[2].hash, "s3");
   EXPECT_EQ(batch.jobs[2].size, 3u);
 }
 
 TEST(VanillaLibraries, RefusesArtifactPathsThatClimbOut) {
-  for (const char* path : {"../../../evil.jar", "/etc/evil.jar", "C:\\evil.jar", "a\\..\\..\\evil.jar"}) {
-    const Json vanilla = {{"libraries", {{{"name", "a:b:1"}, {"downloads", {{"artifact", {{"path", path}}}}}}}}};
+  for (const char* path :
+       {"../../../evil.jar", "/etc/evil.jar", "C:\\evil.jar", "a\\..\\..\\evil.jar"}) {
+    const Json vanilla = {
+        {"libraries", {{{"name", "a:b:1"}, {"downloads", {{"artifact", {{"path", path}}}}}}}}};
     Batch batch;
     const auto done = add_vanilla_libraries(kRoot, vanilla, {}, batch);
     ASSERT_FALSE(done) << path;
@@ -135,21 +143,29 @@ TEST(VanillaLibraries, RealDocumentsOnWindowsX64) {
     std::vector<const char*> on;   // names that stay on the class path
     std::vector<const char*> off;  // names that do not
   } cases[] = {
-      {"1.8.9", 31,
-       {"org.lwjgl.lwjgl:lwjgl:2.9.4-nightly-20150209", "org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209"},
+      {"1.8.9",
+       31,
+       {"org.lwjgl.lwjgl:lwjgl:2.9.4-nightly-20150209",
+        "org.lwjgl.lwjgl:lwjgl-platform:2.9.4-nightly-20150209"},
        {"org.lwjgl.lwjgl:lwjgl:2.9.2-nightly-20140822", "tv.twitch:twitch-external-platform:4.5",
         "net.java.jinput:jinput-platform:2.0.5"}},
-      {"1.12.2", 33,
+      {"1.12.2",
+       33,
        {"com.mojang:text2speech:1.10.3", "org.lwjgl.lwjgl:lwjgl_util:2.9.4-nightly-20150209"},
        {"ca.weblite:java-objc-bridge:1.0.0", "org.lwjgl.lwjgl:lwjgl_util:2.9.2-nightly-20140822"}},
-      {"1.20.1", 64,
+      {"1.20.1",
+       64,
        {"org.lwjgl:lwjgl:3.3.1:natives-windows", "org.lwjgl:lwjgl:3.3.1:natives-windows-x86",
-        "org.lwjgl:lwjgl:3.3.1:natives-windows-arm64", "org.lwjgl:lwjgl:3.3.1", "com.mojang:logging:1.1.1"},
+        "org.lwjgl:lwjgl:3.3.1:natives-windows-arm64", "org.lwjgl:lwjgl:3.3.1",
+        "com.mojang:logging:1.1.1"},
        {"org.lwjgl:lwjgl:3.3.1:natives-linux", "org.lwjgl:lwjgl-glfw:3.3.1:natives-macos-arm64",
-        "io.netty:netty-transport-native-epoll:4.1.82.Final:linux-x86_64", "ca.weblite:java-objc-bridge:1.1"}},
-      {"1.21.1", 70,
+        "io.netty:netty-transport-native-epoll:4.1.82.Final:linux-x86_64",
+        "ca.weblite:java-objc-bridge:1.1"}},
+      {"1.21.1",
+       70,
        {"org.lwjgl:lwjgl-freetype:3.3.3:natives-windows", "org.lwjgl:lwjgl-freetype:3.3.3"},
-       {"org.lwjgl:lwjgl-freetype:3.3.3:natives-macos-patch", "org.lwjgl:lwjgl-tinyfd:3.3.3:natives-linux"}},
+       {"org.lwjgl:lwjgl-freetype:3.3.3:natives-macos-patch",
+        "org.lwjgl:lwjgl-tinyfd:3.3.3:natives-linux"}},
   };
   for (const auto& c : cases) {
     const Json doc = testing::version_fixture(c.version);
@@ -162,10 +178,12 @@ TEST(VanillaLibraries, RealDocumentsOnWindowsX64) {
     const auto on_classpath = [&](const std::string& name) {
       for (const Json& library : doc["libraries"]) {
         if (library["name"] != name) continue;
-        const Json* artifact = library["downloads"].contains("artifact") ? &library["downloads"]["artifact"] : nullptr;
+        const Json* artifact =
+            library["downloads"].contains("artifact") ? &library["downloads"]["artifact"] : nullptr;
         if (!artifact) continue;
         const fs::path place = kRoot / "libraries" / artifact->at("path").get<std::string>();
-        if (std::find(batch.classpath.begin(), batch.classpath.end(), place) != batch.classpath.end())
+        if (std::find(batch.classpath.begin(), batch.classpath.end(), place) !=
+            batch.classpath.end())
           return true;
       }
       return false;
@@ -177,7 +195,9 @@ TEST(VanillaLibraries, RealDocumentsOnWindowsX64) {
 
 TEST(ClientJar, MadeEvenWithoutAClientEntry) {
   Batch batch;
-  ASSERT_TRUE(add_client_jar(kRoot, "1.20.1", Json::parse(R"({"downloads": {"client": {"url": "c", "sha1": "cs", "size": 9}}})"), batch));
+  ASSERT_TRUE(add_client_jar(
+      kRoot, "1.20.1",
+      Json::parse(R"({"downloads": {"client": {"url": "c", "sha1": "cs", "size": 9}}})"), batch));
   ASSERT_TRUE(add_client_jar(kRoot, "1.20.1", Json::object(), batch));
   ASSERT_EQ(batch.jobs.size(), 2u);
   EXPECT_EQ(batch.jobs[0].url, "c");
@@ -210,12 +230,15 @@ TEST(AssetObjects, ByteOrderOfNamesAndOneJobPerMember) {
 }
 
 TEST(AssetObjects, RefusesHashesThatAreNoSha1) {
-  for (const Json& hash : {Json("ab"), Json("../.."), Json(std::string(40, 'g')), Json("a"), Json(""),
-                           Json(5), Json(), Json(std::string("../../../../../../../../../../../../../x"))}) {
+  for (const Json& hash :
+       {Json("ab"), Json("../.."), Json(std::string(40, 'g')), Json("a"), Json(""), Json(5), Json(),
+        Json(std::string("../../../../../../../../../../../../../x"))}) {
     Batch batch;
-    const auto done = add_asset_objects(kRoot, {{"objects", {{"icons/x.png", {{"hash", hash}}}}}}, "http://h", batch);
+    const auto done = add_asset_objects(kRoot, {{"objects", {{"icons/x.png", {{"hash", hash}}}}}},
+                                        "http://h", batch);
     ASSERT_FALSE(done) << hash.dump();
-    EXPECT_THAT(done.error(), ::testing::StartsWith("Hash de recurso no válido para icons/x.png: ")) << hash.dump();
+    EXPECT_THAT(done.error(), ::testing::StartsWith("Hash de recurso no válido para icons/x.png: "))
+        << hash.dump();
   }
   Batch batch;
   EXPECT_FALSE(add_asset_objects(kRoot, {{"objects", {{"x", "not an object"}}}}, "h", batch));
@@ -223,10 +246,12 @@ TEST(AssetObjects, RefusesHashesThatAreNoSha1) {
 }
 
 TEST(Runtime, ComponentAndManifestAddress) {
-  EXPECT_EQ(runtime_component(Json::parse(R"({"javaVersion": {"component": "java-runtime-gamma"}})")),
-            "java-runtime-gamma");
+  EXPECT_EQ(
+      runtime_component(Json::parse(R"({"javaVersion": {"component": "java-runtime-gamma"}})")),
+      "java-runtime-gamma");
   EXPECT_EQ(runtime_component(Json::object()), "java-runtime-delta");
-  EXPECT_EQ(runtime_component(Json::parse(R"({"javaVersion": {"component": 17}})")), "java-runtime-delta");
+  EXPECT_EQ(runtime_component(Json::parse(R"({"javaVersion": {"component": 17}})")),
+            "java-runtime-delta");
 
   const Json list = Json::parse(R"({
     "windows-x64": {"java-runtime-gamma": [{"manifest": {"url": "http://m/gamma.json"}}, {"manifest": {"url": "second"}}],
@@ -266,7 +291,8 @@ TEST(Runtime, PlainFilesOnlyInByteOrder) {
 
 TEST(Runtime, RefusesMembersOutsideTheRuntime) {
   for (const char* name : {"../../x", "bin/../../../x", "/usr/bin/x", "..\\..\\x"}) {
-    const Json manifest = {{"files", {{name, {{"type", "file"}, {"downloads", {{"raw", {{"url", "u"}}}}}}}}}};
+    const Json manifest = {
+        {"files", {{name, {{"type", "file"}, {"downloads", {{"raw", {{"url", "u"}}}}}}}}}};
     Batch batch;
     const auto done = add_runtime_files(kRoot / "runtime" / "c", manifest, batch);
     ASSERT_FALSE(done) << name;

@@ -19,7 +19,9 @@ void global_init() {
 
 }  // namespace
 
-Client::Client(ClientSettings s) : settings(std::move(s)) { global_init(); }
+Client::Client(ClientSettings s) : settings(std::move(s)) {
+  global_init();
+}
 
 Client::~Client() {
   for (auto& [host, handles] : idle)
@@ -37,7 +39,9 @@ Client& shared_client() {
   return *client;
 }
 
-const ClientSettings& client_settings(const Client& client) { return client.settings; }
+const ClientSettings& client_settings(const Client& client) {
+  return client.settings;
+}
 
 namespace detail {
 

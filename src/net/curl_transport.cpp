@@ -2,6 +2,10 @@
 // curl keeps custom headers on a same-host redirect, and an Authorization
 // header must never reach a redirected request. Following them by hand also
 // lets each hop take the pooled handle of its own host.
+//
+// Two things curl offers are done here instead: gzip decoding (curl takes a
+// stream that stops early for a whole one) and the read time-out (curl's
+// low-speed limit averages over several seconds; the time-out is per read).
 #include <curl/curl.h>
 
 #include <chrono>
@@ -71,7 +75,8 @@ struct Hop {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -87,7 +92,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // A new head starts (after a 1xx, or the first one): "HTTP/1.1 200 OK".
     seen = Hop::Seen{};
     const auto sp = line.find(' ');
-    if (sp != std::string_view::npos) seen.status = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+    if (sp != std::string_view::npos)
+      seen.status = std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
     return n;
   }
   if (trim(line).empty()) {
@@ -183,7 +189,8 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t up_total, cu
 // the header but never its value.
 std::optional<std::string> check_headers(const Request& r) {
   for (const auto& h : r.headers) {
-    if (h.name.find_first_of("\r\n:") != std::string::npos || h.value.find_first_of("\r\n") != std::string::npos)
+    if (h.name.find_first_of("\r\n:") != std::string::npos ||
+        h.value.find_first_of("\r\n") != std::string::npos)
       return format("error building request for url ({}): header {} holds a line break", r.url,
                     h.name.find_first_of("\r\n") == std::string::npos ? h.name : "name");
   }
@@ -204,7 +211,8 @@ curl_slist* header_list(const Request& r) {
   return list;
 }
 
-void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, char* errbuf, curl_slist* headers) {
+void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, char* errbuf,
+               curl_slist* headers) {
   static const std::string agent(kUserAgent);
   curl_easy_setopt(h, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -225,8 +233,8 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
   curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // gzip is decoded here (Gunzip)
   // Only the embedded roots are trusted: no bundle file, no certificate folder.
-  curl_blob ca{const_cast<unsigned char*>(corvind::embedded::kCaBundle), corvind::embedded::kCaBundle_size,
-               CURL_BLOB_NOCOPY};
+  curl_blob ca{const_cast<unsigned char*>(corvind::embedded::kCaBundle),
+               corvind::embedded::kCaBundle_size, CURL_BLOB_NOCOPY};
   curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
   curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
   curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
@@ -257,9 +265,11 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
 
 std::string describe(CURLcode code, const char* errbuf, const Hop& hop, const std::string& url) {
   std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-  if (hop.timed_out) detail = format("operation timed out: no data received for {} s", hop.read_timeout.count());
+  if (hop.timed_out)
+    detail = format("operation timed out: no data received for {} s", hop.read_timeout.count());
   if (!hop.delivered) return format("error sending request for url ({}): {}", url, detail);
-  if (hop.decode_error) return format("error decoding response body from url ({}): {}", url, *hop.decode_error);
+  if (hop.decode_error)
+    return format("error decoding response body from url ({}): {}", url, *hop.decode_error);
   return format("error reading response body from url ({}): {}", url, detail);
 }
 
@@ -268,7 +278,8 @@ std::string describe(CURLcode code, const char* errbuf, const Hop& hop, const st
 void redirect_request(Request& r, long status, std::string next_url) {
   r.url = std::move(next_url);
   std::erase_if(r.headers, [](const Header& h) { return same_name(h.name, "authorization"); });
-  const bool to_get = (status == 303 && r.method != "HEAD") || ((status == 301 || status == 302) && r.method == "POST");
+  const bool to_get = (status == 303 && r.method != "HEAD") ||
+                      ((status == 301 || status == 302) && r.method == "POST");
   if (to_get) {
     r.method = "GET";
     r.body.reset();
@@ -294,7 +305,8 @@ std::expected<long, Failure> exchange(Client& client, const Request& original, R
   for (long redirects = 0;; ++redirects) {
     Lease lease(client, host_key(r.url));
     if (!lease.handle)
-      return std::unexpected(failure(Phase::Transport, format("error sending request for url ({}): no handle", r.url)));
+      return std::unexpected(failure(
+          Phase::Transport, format("error sending request for url ({}): no handle", r.url)));
     Hop hop;
     hop.receiver = &receiver;
     char errbuf[CURL_ERROR_SIZE];
@@ -314,21 +326,25 @@ std::expected<long, Failure> exchange(Client& client, const Request& original, R
     curl_slist_free_all(headers);
 
     if (hop.stop) return std::unexpected(failure(Phase::Stopped, *hop.stop));
-    if (code == CURLE_OK && hop.gunzip && !hop.gunzip->complete()) hop.decode_error = "gzip data ends early";
+    if (code == CURLE_OK && hop.gunzip && !hop.gunzip->complete())
+      hop.decode_error = "gzip data ends early";
     if (code != CURLE_OK || hop.decode_error)
       return std::unexpected(failure(hop.delivered ? Phase::Body : Phase::Transport,
                                      describe(code, errbuf, hop, r.url),
                                      hop.timed_out || code == CURLE_OPERATION_TIMEDOUT));
     if (!hop.seen.head_done)
-      return std::unexpected(failure(Phase::Transport, format("error sending request for url ({}): no answer", r.url)));
+      return std::unexpected(failure(
+          Phase::Transport, format("error sending request for url ({}): no answer", r.url)));
     if (!hop.redirect) return hop.seen.status;
     if (next_url.empty())
-      return std::unexpected(failure(
-          Phase::Transport, format("error following redirect for url ({}): unusable location", r.url)));
+      return std::unexpected(
+          failure(Phase::Transport,
+                  format("error following redirect for url ({}): unusable location", r.url)));
     if (redirects + 1 > client.settings.max_redirects)
-      return std::unexpected(failure(Phase::Transport,
-                                     format("error following redirect for url ({}): too many redirects (more than {})",
-                                            original.url, client.settings.max_redirects)));
+      return std::unexpected(
+          failure(Phase::Transport,
+                  format("error following redirect for url ({}): too many redirects (more than {})",
+                         original.url, client.settings.max_redirects)));
     redirect_request(r, hop.seen.status, std::move(next_url));
   }
 }

@@ -39,7 +39,8 @@ Status Gunzip::feed(std::string_view bytes, const std::function<Status(std::stri
     s.z.avail_out = sizeof buf;
     const int rc = inflate(&s.z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-      return fail(s.z.msg ? std::string("invalid gzip data: ") + s.z.msg : std::string("invalid gzip data"));
+      return fail(s.z.msg ? std::string("invalid gzip data: ") + s.z.msg
+                          : std::string("invalid gzip data"));
     const std::size_t produced = sizeof buf - s.z.avail_out;
     output_pending = s.z.avail_out == 0;
     if (produced > 0) {
@@ -51,6 +52,8 @@ Status Gunzip::feed(std::string_view bytes, const std::function<Status(std::stri
   return {};
 }
 
-bool Gunzip::complete() const { return !state->any || !state->in_member; }
+bool Gunzip::complete() const {
+  return !state->any || !state->in_member;
+}
 
 }  // namespace corvind::net::detail

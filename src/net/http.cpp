@@ -30,11 +30,14 @@ std::string too_big(const std::string& url, std::size_t limit) {
   return format("response too big: the body from url ({}) is larger than {} bytes", url, limit);
 }
 
-std::string as_text(std::string bytes) { return is_valid_utf8(bytes) ? std::move(bytes) : utf8_lossy(bytes); }
+std::string as_text(std::string bytes) {
+  return is_valid_utf8(bytes) ? std::move(bytes) : utf8_lossy(bytes);
+}
 
 // send_with_retry with the answer's head visible, so get_bytes can size its buffer.
 Status send_with_retry_sized(Client& client, const Request& request,
-                             const std::function<void(const detail::Head&)>& on_head, const BodySink& sink) {
+                             const std::function<void(const detail::Head&)>& on_head,
+                             const BodySink& sink) {
   const auto& waits = client.settings.retry_waits;
   for (std::size_t attempt = 0;; ++attempt) {
     long status = 0;
@@ -60,7 +63,8 @@ Status send_with_retry_sized(Client& client, const Request& request,
       }
       return fail(out.error().text);
     }
-    if (status >= 400) return fail(format("HTTP {}: {}", status, out ? as_text(std::move(error_body)) : ""));
+    if (status >= 400)
+      return fail(format("HTTP {}: {}", status, out ? as_text(std::move(error_body)) : ""));
     if (!out) return fail(out.error().text);
     return {};
   }
@@ -77,7 +81,8 @@ Result<Answer> read_answer(Client& client, const Request& request, std::optional
     answer.status = h.status;
     cap = h.status >= 400 ? error_limit : limit;
     if (h.content_length) {
-      const std::uint64_t want = std::min<std::uint64_t>(*h.content_length, cap ? *cap : kMaxReserve);
+      const std::uint64_t want =
+          std::min<std::uint64_t>(*h.content_length, cap ? *cap : kMaxReserve);
       answer.body.reserve(static_cast<std::size_t>(std::min(want, kMaxReserve)));
     }
     return {};
@@ -113,7 +118,8 @@ Status send_with_retry(Client& client, const Request& request, const BodySink& s
   return send_with_retry_sized(client, request, nullptr, sink);
 }
 
-Result<Answer> send_once(Client& client, const Request& request, std::optional<std::size_t> body_limit) {
+Result<Answer> send_once(Client& client, const Request& request,
+                         std::optional<std::size_t> body_limit) {
   return read_answer(client, request, body_limit, body_limit);
 }
 
@@ -137,7 +143,8 @@ Result<std::string> get_bytes(Client& client, const std::string& url) {
   auto st = send_with_retry_sized(
       client, r,
       [&](const detail::Head& h) {
-        if (h.content_length) body.reserve(static_cast<std::size_t>(std::min(*h.content_length, kMaxReserve)));
+        if (h.content_length)
+          body.reserve(static_cast<std::size_t>(std::min(*h.content_length, kMaxReserve)));
       },
       [&](std::string_view chunk) -> Status {
         body.append(chunk);
@@ -157,7 +164,8 @@ Result<Json> fetch_json(Client& client, const std::string& url) {
 
 Result<Json> post_form(Client& client, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& pairs) {
-  const Request r = post(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(pairs));
+  const Request r =
+      post(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(pairs));
   auto answer = read_answer(client, r, std::nullopt, std::nullopt);
   if (!answer) return fail(answer.error());
   // Error statuses carry JSON too (OAuth error objects): read whatever came.
@@ -166,20 +174,31 @@ Result<Json> post_form(Client& client, const std::string& url,
 
 Result<Json> post_json(Client& client, const std::string& url, const Json& body) {
   const Request r =
-      post(url, {{"Accept", "application/json"}, {"Content-Type", "application/json"}}, compact_json(body));
+      post(url, {{"Accept", "application/json"}, {"Content-Type", "application/json"}},
+           compact_json(body));
   auto answer = read_answer(client, r, std::nullopt, kTextLimit);
   if (!answer) return fail(answer.error());
   if (answer->status >= 400)
-    return fail(format("{} {}", answer->status, answer->body_error ? "" : as_text(std::move(answer->body))));
+    return fail(format("{} {}", answer->status,
+                       answer->body_error ? "" : as_text(std::move(answer->body))));
   return answer_json(*answer);
 }
 
-Result<std::string> get_text(const std::string& url) { return get_text(shared_client(), url); }
-Result<std::string> get_bytes(const std::string& url) { return get_bytes(shared_client(), url); }
-Result<Json> fetch_json(const std::string& url) { return fetch_json(shared_client(), url); }
-Result<Json> post_form(const std::string& url, const std::vector<std::pair<std::string, std::string>>& pairs) {
+Result<std::string> get_text(const std::string& url) {
+  return get_text(shared_client(), url);
+}
+Result<std::string> get_bytes(const std::string& url) {
+  return get_bytes(shared_client(), url);
+}
+Result<Json> fetch_json(const std::string& url) {
+  return fetch_json(shared_client(), url);
+}
+Result<Json> post_form(const std::string& url,
+                       const std::vector<std::pair<std::string, std::string>>& pairs) {
   return post_form(shared_client(), url, pairs);
 }
-Result<Json> post_json(const std::string& url, const Json& body) { return post_json(shared_client(), url, body); }
+Result<Json> post_json(const std::string& url, const Json& body) {
+  return post_json(shared_client(), url, body);
+}
 
 }  // namespace corvind::net

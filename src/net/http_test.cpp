@@ -1,6 +1,8 @@
 #include "net/http.h"
 
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,9 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/text.h"
 #include "net/digest.h"
@@ -62,7 +61,9 @@ int dead_port() {
   return ntohs(addr.sin_port);
 }
 
-Reply body_reply(std::string body) { return world::text_reply(200, std::move(body), "application/json"); }
+Reply body_reply(std::string body) {
+  return world::text_reply(200, std::move(body), "application/json");
+}
 
 // The three GET operations, with fetch_json's value shown as compact text.
 struct GetOp {
@@ -85,8 +86,14 @@ struct PostOp {
   std::function<Result<Json>(Client&, const std::string&)> run;
 };
 const PostOp kPosts[] = {
-    {"post_form", [](Client& c, const std::string& u) { return post_form(c, u, {{"a", "b"}}); }},
-    {"post_json", [](Client& c, const std::string& u) { return post_json(c, u, Json{{"a", "b"}}); }},
+    {"post_form",
+     [](Client& c, const std::string& u) {
+       return post_form(c, u, {{"a", "b"}});
+     }},
+    {"post_json",
+     [](Client& c, const std::string& u) {
+       return post_json(c, u, Json{{"a", "b"}});
+     }},
 };
 
 class HttpTest : public ::testing::Test {
@@ -123,7 +130,8 @@ TEST_F(HttpTest, RequestsCarryTheFixedHeadersAndBodies) {
   auto client = test_client(rec);
   ASSERT_TRUE(get_text(*client, world->url("/doc")));
   ASSERT_TRUE(post_form(*client, world->url("/form"), {{"grant type", "a&b=c"}, {"x", "ñ*-._~"}}));
-  ASSERT_TRUE(post_json(*client, world->url("/json"), Json::parse(R"({"b":1,"a":[true,null,"é"]})")));
+  ASSERT_TRUE(
+      post_json(*client, world->url("/json"), Json::parse(R"({"b":1,"a":[true,null,"é"]})")));
 
   const auto seen = world->requests();
   ASSERT_EQ(seen.size(), 3u);
@@ -164,7 +172,8 @@ TEST_F(HttpTest, TextLimitIsTenMebibytesOfDecodedBody) {
     std::size_t size;
     bool gzip;
     bool fits;
-  } cases[] = {{kTextLimit, false, true}, {kTextLimit + 1, false, false}, {kTextLimit + 1, true, false}};
+  } cases[] = {
+      {kTextLimit, false, true}, {kTextLimit + 1, false, false}, {kTextLimit + 1, true, false}};
   auto client = test_client(rec);
   for (const auto& c : cases) {
     const auto body = std::make_shared<const std::string>(c.size, 'a');
@@ -192,10 +201,14 @@ TEST_F(HttpTest, TextLimitIsTenMebibytesOfDecodedBody) {
 }
 
 TEST_F(HttpTest, TextReplacesInvalidUtf8AndBytesKeepIt) {
-  const std::string raw = "a\xff" "b\xc3(\xe2\x82";
+  const std::string raw =
+      "a\xff"
+      "b\xc3(\xe2\x82";
   world->file("/t", raw);
   auto client = test_client(rec);
-  EXPECT_EQ(get_text(*client, world->url("/t")), "a\uFFFD" "b\uFFFD(\uFFFD");
+  EXPECT_EQ(get_text(*client, world->url("/t")),
+            "a\uFFFD"
+            "b\uFFFD(\uFFFD");
   EXPECT_EQ(get_bytes(*client, world->url("/t")), raw);
 }
 
@@ -276,7 +289,8 @@ TEST_F(HttpTest, TransportFailuresAreSentThreeTimesWithWaitsBetween) {
        "/six"},
       {"malformed address", [] { return std::string("http://[127.0.0.1/x"); }, ""},
       {"unsupported scheme", [] { return std::string("ftp://127.0.0.1/x"); }, ""},
-      {"TLS to a plain server", [&] { return format("https://127.0.0.1:{}/x", world->port()); }, ""},
+      {"TLS to a plain server", [&] { return format("https://127.0.0.1:{}/x", world->port()); },
+       ""},
   };
   for (const auto& c : cases) {
     for (const auto& op : kGets) {
@@ -344,7 +358,8 @@ TEST_F(HttpTest, BodyFailuresAreNotRetried) {
       {"stall", stall},
       {"gzip cut short", gzip_reply(zipped.substr(0, zipped.size() / 2))},
       {"gzip without its trailer", gzip_reply(zipped.substr(0, zipped.size() - 8))},
-      {"gzip with a wrong checksum", gzip_reply(zipped.substr(0, zipped.size() - 8) + std::string(8, '\0'))},
+      {"gzip with a wrong checksum",
+       gzip_reply(zipped.substr(0, zipped.size() - 8) + std::string(8, '\0'))},
       {"not gzip at all", gzip_reply("plain text")},
   };
   auto client = test_client(rec, 1s);
@@ -387,14 +402,17 @@ TEST_F(HttpTest, PostReadsTheBodyOfEveryStatusAsJson) {
   world->route("POST", "/login", [](const world::Request&) {
     return world::json_reply(200, R"({"access_token":"t","expires_in":86400})");
   });
-  world->route("POST", "/denied", [](const world::Request&) { return world::text_reply(401, "Unauthorized"); });
+  world->route("POST", "/denied",
+               [](const world::Request&) { return world::text_reply(401, "Unauthorized"); });
   Reply huge = world::text_reply(403, "");
   huge.shared_body = std::make_shared<const std::string>(kTextLimit + 1, 'x');
   world->route("POST", "/huge", [huge](const world::Request&) { return huge; });
-  world->route("POST", "/not-json", [](const world::Request&) { return world::text_reply(200, "{} trailing"); });
+  world->route("POST", "/not-json",
+               [](const world::Request&) { return world::text_reply(200, "{} trailing"); });
   auto client = test_client(rec);
 
-  EXPECT_EQ(post_form(*client, world->url("/token"), {}), Json({{"error", "authorization_pending"}}));
+  EXPECT_EQ(post_form(*client, world->url("/token"), {}),
+            Json({{"error", "authorization_pending"}}));
   EXPECT_EQ(post_json(*client, world->url("/login"), Json::object()),
             Json({{"access_token", "t"}, {"expires_in", 86400}}));
   // post_json turns an error status into "{status} {body}".
@@ -434,7 +452,8 @@ TEST_F(HttpTest, PostFailuresAreReturnedAtOnce) {
        "/p", ""},
       {"reset mid-body",
        [&] {
-         Reply r = body_reply(R"({"access_token":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})");
+         Reply r =
+             body_reply(R"({"access_token":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})");
          r.reset_after = 10;
          world->script("/p", {r});
          return world->url("/p");
@@ -442,7 +461,8 @@ TEST_F(HttpTest, PostFailuresAreReturnedAtOnce) {
        "/p", "Failed to read JSON: "},
       {"stall mid-body",
        [&] {
-         Reply r = body_reply(R"({"access_token":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})");
+         Reply r =
+             body_reply(R"({"access_token":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})");
          r.stall_after = 10;
          world->script("/p", {r});
          return world->url("/p");
@@ -465,7 +485,8 @@ TEST_F(HttpTest, PostFailuresAreReturnedAtOnce) {
         EXPECT_THAT(got.error(), StartsWith(c.prefix)) << c.name << " " << op.name;
         EXPECT_GT(got.error().size(), std::string_view(c.prefix).size());
       } else {
-        EXPECT_THAT(got.error(), Not(StartsWith("Failed to read JSON"))) << c.name << " " << op.name;
+        EXPECT_THAT(got.error(), Not(StartsWith("Failed to read JSON")))
+            << c.name << " " << op.name;
         EXPECT_THAT(got.error(), HasSubstr("url (")) << c.name << " " << op.name;
       }
     }
@@ -485,10 +506,12 @@ TEST_F(HttpTest, RedirectsAreFollowedUpToFive) {
 TEST_F(HttpTest, AuthorizationIsNotCarriedOverARedirect) {
   auto other = World::start();
   other->file("/profile", "{}");
-  world->route("GET", "/same", [](const world::Request&) { return world::redirect_reply("/profile"); });
+  world->route("GET", "/same",
+               [](const world::Request&) { return world::redirect_reply("/profile"); });
   world->file("/profile", "{}");
-  world->route("GET", "/away",
-               [&](const world::Request&) { return world::redirect_reply(other->url("/profile"), 307); });
+  world->route("GET", "/away", [&](const world::Request&) {
+    return world::redirect_reply(other->url("/profile"), 307);
+  });
   auto client = test_client(rec);
   for (const char* path : {"/same", "/away"}) {
     Request r;
@@ -508,9 +531,12 @@ TEST_F(HttpTest, AuthorizationIsNotCarriedOverARedirect) {
 }
 
 TEST_F(HttpTest, RedirectedPostKeepsOrDropsItsBodyByStatus) {
-  world->route("POST", "/303", [](const world::Request&) { return world::redirect_reply("/end", 303); });
-  world->route("POST", "/307", [](const world::Request&) { return world::redirect_reply("/end", 307); });
-  world->route("*", "/end", [](const world::Request& r) { return body_reply(R"({"m":")" + r.method + "\"}"); });
+  world->route("POST", "/303",
+               [](const world::Request&) { return world::redirect_reply("/end", 303); });
+  world->route("POST", "/307",
+               [](const world::Request&) { return world::redirect_reply("/end", 307); });
+  world->route("*", "/end",
+               [](const world::Request& r) { return body_reply(R"({"m":")" + r.method + "\"}"); });
   auto client = test_client(rec);
   EXPECT_EQ(post_json(*client, world->url("/303"), Json{{"k", 1}}), Json({{"m", "GET"}}));
   EXPECT_EQ(post_json(*client, world->url("/307"), Json{{"k", 1}}), Json({{"m", "POST"}}));
@@ -524,7 +550,8 @@ TEST_F(HttpTest, SendOnceKeepsBodyFailuresApartFromTransportFailures) {
   Reply cut = body_reply(std::string(5000, 'x'));
   cut.reset_after = 100;
   world->script("/cut", {cut});
-  world->route("GET", "/missing", [](const world::Request&) { return world::text_reply(404, "nope"); });
+  world->route("GET", "/missing",
+               [](const world::Request&) { return world::text_reply(404, "nope"); });
   world->file("/long", std::string(2000, 'y'));
   auto client = test_client(rec);
   auto url = [&](const char* p) {

@@ -42,12 +42,18 @@ std::size_t too_deep_at(std::string_view text) {
 
 Json to_value(json::Node& n) {
   switch (n.kind) {
-    case json::Node::Null: return nullptr;
-    case json::Node::Bool: return n.boolean;
-    case json::Node::Unsigned: return n.unsigned_value;
-    case json::Node::Negative: return n.negative_value;
-    case json::Node::Float: return n.float_value;
-    case json::Node::String: return std::move(n.text);
+    case json::Node::Null:
+      return nullptr;
+    case json::Node::Bool:
+      return n.boolean;
+    case json::Node::Unsigned:
+      return n.unsigned_value;
+    case json::Node::Negative:
+      return n.negative_value;
+    case json::Node::Float:
+      return n.float_value;
+    case json::Node::String:
+      return std::move(n.text);
     case json::Node::Array: {
       Json a = Json::array();
       for (auto& item : n.items) a.push_back(to_value(item));
@@ -93,8 +99,8 @@ std::string form_encode(const std::vector<std::pair<std::string, std::string>>& 
   auto encode = [](std::string& out, std::string_view text) {
     for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
-          c == '.' || c == '_') {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
+          c == '-' || c == '.' || c == '_') {
         out += ch;
       } else if (c == ' ') {
         out += '+';

@@ -40,8 +40,8 @@ void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
   refresh_pack_state(shared, gui, source, folder);
 }
 
-void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui,
-                        const PackSource& source, const std::filesystem::path& play_folder) {
+void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
+                        const std::filesystem::path& play_folder) {
   auto resolved = resolve_pack(source, play_folder / "pack-state.json");
   if (!resolved) return;
   {
@@ -57,8 +57,10 @@ void redeem_worker(RedeemJob job) {
     auto locked = lock_state(job.shared);
     locked->busy = false;
     locked->status.clear();
-    if (event) locked->redeemed_code = job.code;
-    else locked->error = event.error();
+    if (event)
+      locked->redeemed_code = job.code;
+    else
+      locked->error = event.error();
   }
   if (event) apply_event(job.shared, job.gui, std::move(*event), job.data_dir);
   repaint(job.gui);

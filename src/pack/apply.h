@@ -38,8 +38,8 @@ void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
                  const std::filesystem::path& data_dir);
 
 // Resolves the pack only for its optional mods; a failure leaves the list as it was.
-void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui,
-                        const PackSource& source, const std::filesystem::path& play_folder);
+void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
+                        const std::filesystem::path& play_folder);
 
 // Thread bodies.
 void redeem_worker(RedeemJob job);

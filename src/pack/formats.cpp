@@ -1,9 +1,9 @@
 #include "pack/formats.h"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <sstream>
-
-#include <toml++/toml.h>
 
 #include "core/text.h"
 
@@ -15,16 +15,21 @@ namespace {
 // words the JSON readers use for theirs.
 std::string describe(const toml::node& n) {
   switch (n.type()) {
-    case toml::node_type::string: return format("string \"{}\"", n.as_string()->get());
-    case toml::node_type::integer: return format("integer `{}`", n.as_integer()->get());
+    case toml::node_type::string:
+      return format("string \"{}\"", n.as_string()->get());
+    case toml::node_type::integer:
+      return format("integer `{}`", n.as_integer()->get());
     case toml::node_type::floating_point: {
       std::string t = detail::to_text(n.as_floating_point()->get());
       if (t.find_first_of(".eEn") == std::string::npos) t += ".0";
       return format("floating point `{}`", t);
     }
-    case toml::node_type::boolean: return format("boolean `{}`", n.as_boolean()->get());
-    case toml::node_type::array: return "sequence";
-    case toml::node_type::table: return "map";
+    case toml::node_type::boolean:
+      return format("boolean `{}`", n.as_boolean()->get());
+    case toml::node_type::array:
+      return "sequence";
+    case toml::node_type::table:
+      return "map";
     default: {
       std::ostringstream out;
       n.visit([&](const auto& v) {
@@ -106,9 +111,12 @@ TomlValue to_value(const toml::node& n) {
       std::ostringstream out;
       n.visit([&](const auto& x) {
         using X = decltype(x);
-        if constexpr (toml::is_date<X>) v.kind = TomlValue::Date;
-        else if constexpr (toml::is_time<X>) v.kind = TomlValue::Time;
-        else if constexpr (toml::is_date_time<X>) v.kind = TomlValue::DateTime;
+        if constexpr (toml::is_date<X>)
+          v.kind = TomlValue::Date;
+        else if constexpr (toml::is_time<X>)
+          v.kind = TomlValue::Time;
+        else if constexpr (toml::is_date_time<X>)
+          v.kind = TomlValue::DateTime;
         if constexpr (toml::is_date<X> || toml::is_time<X> || toml::is_date_time<X>) out << x;
       });
       v.text = out.str();
@@ -170,10 +178,12 @@ Status read_nested(const toml::node& n, std::string_view name, const Field<R> (&
 }
 
 const Field<IndexRef> kIndexRef[] = {
-    {"file", Presence::Required, [](const toml::node& n, IndexRef& r) { return read_text(n, r.file); }},
+    {"file", Presence::Required,
+     [](const toml::node& n, IndexRef& r) { return read_text(n, r.file); }},
     {"hash-format", Presence::Required,
      [](const toml::node& n, IndexRef& r) { return read_text(n, r.hash_format); }},
-    {"hash", Presence::Required, [](const toml::node& n, IndexRef& r) { return read_text(n, r.hash); }},
+    {"hash", Presence::Required,
+     [](const toml::node& n, IndexRef& r) { return read_text(n, r.hash); }},
 };
 
 Status read_versions(const toml::node& n, PackToml& p) {
@@ -190,13 +200,17 @@ Status read_versions(const toml::node& n, PackToml& p) {
 
 const Field<PackToml> kPackToml[] = {
     {"index", Presence::Required,
-     [](const toml::node& n, PackToml& p) { return read_nested(n, "IndexRef", kIndexRef, p.index); }},
+     [](const toml::node& n, PackToml& p) {
+       return read_nested(n, "IndexRef", kIndexRef, p.index);
+     }},
     {"versions", Presence::Required, read_versions},
 };
 
 const Field<IndexFile> kIndexFile[] = {
-    {"file", Presence::Required, [](const toml::node& n, IndexFile& f) { return read_text(n, f.file); }},
-    {"hash", Presence::Required, [](const toml::node& n, IndexFile& f) { return read_text(n, f.hash); }},
+    {"file", Presence::Required,
+     [](const toml::node& n, IndexFile& f) { return read_text(n, f.file); }},
+    {"hash", Presence::Required,
+     [](const toml::node& n, IndexFile& f) { return read_text(n, f.hash); }},
     {"hash-format", Presence::Optional,
      [](const toml::node& n, IndexFile& f) { return read_opt_text(n, f.hash_format); }},
     {"metafile", Presence::Defaulted,
@@ -243,7 +257,8 @@ const Field<MetaOption> kMetaOption[] = {
 };
 
 const Field<MetaToml> kMetaToml[] = {
-    {"name", Presence::Required, [](const toml::node& n, MetaToml& m) { return read_text(n, m.name); }},
+    {"name", Presence::Required,
+     [](const toml::node& n, MetaToml& m) { return read_text(n, m.name); }},
     {"filename", Presence::Required,
      [](const toml::node& n, MetaToml& m) { return read_text(n, m.filename); }},
     {"side", Presence::Optional,
@@ -268,8 +283,7 @@ const Field<MetaToml> kMetaToml[] = {
 
 // Parses and maps one document; library exceptions stop here.
 template <class R, std::size_t N>
-Result<R> read_document(std::string_view text, std::string_view name,
-                        const Field<R> (&fields)[N]) {
+Result<R> read_document(std::string_view text, std::string_view name, const Field<R> (&fields)[N]) {
   toml::table root;
   try {
     root = toml::parse(text);
@@ -302,7 +316,9 @@ Result<MetaToml> parse_meta_toml(std::string_view text) {
   return read_document(text, "MetaToml", kMetaToml);
 }
 
-std::string index_toml_error(std::string error) { return format("index.toml: {}", error); }
+std::string index_toml_error(std::string error) {
+  return format("index.toml: {}", error);
+}
 
 std::optional<std::int64_t> curseforge_file_id(const MetaToml& meta) {
   if (!meta.update || meta.update->kind != TomlValue::Table) return std::nullopt;

@@ -24,7 +24,7 @@ struct TomlValue {
   std::int64_t integer = 0;
   double floating = 0;
   bool boolean = false;
-  std::vector<TomlValue> items;                           // Array
+  std::vector<TomlValue> items;                            // Array
   std::vector<std::pair<std::string, TomlValue>> members;  // Table, in document order
 
   const TomlValue* find(std::string_view key) const;

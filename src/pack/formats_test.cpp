@@ -1,10 +1,10 @@
 #include "pack/formats.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <gtest/gtest.h>
 
 namespace corvind::pack {
 namespace {
@@ -29,8 +29,8 @@ fabric = "0.16.13"
   EXPECT_EQ(pack->index.file, "index.toml");
   EXPECT_EQ(pack->index.hash_format, "sha256");
   EXPECT_EQ(pack->index.hash, "00ff");
-  EXPECT_EQ(pack->versions, (std::map<std::string, std::string>{{"fabric", "0.16.13"},
-                                                                {"minecraft", "1.20.1"}}));
+  EXPECT_EQ(pack->versions,
+            (std::map<std::string, std::string>{{"fabric", "0.16.13"}, {"minecraft", "1.20.1"}}));
 
   auto index = parse_index_toml(R"(
 hash-format = "sha256"
@@ -128,7 +128,8 @@ option = { default = true }
 }
 
 TEST(PackFormats, FindsTheCurseForgeIdOnlyAsAnInteger) {
-  const std::string head = "name = \"M\"\nfilename = \"m.jar\"\ndownload = [\"u\", \"sha1\", \"h\"]\n";
+  const std::string head =
+      "name = \"M\"\nfilename = \"m.jar\"\ndownload = [\"u\", \"sha1\", \"h\"]\n";
   const struct {
     const char* update;
     std::optional<std::int64_t> id;
@@ -194,12 +195,14 @@ TEST(PackFormats, NamesEachFaultAsTheReaderMust) {
        "missing field `hash-format`"},
       {Doc::Index, "hash-format = \"sha1\"\n[[files]]\nfile = \"a\"\nHash = \"b\"\n",
        "missing field `hash`"},
-      {Doc::Index, "hash-format = \"sha1\"\n[[files]]\nfile = \"a\"\nhash = \"b\"\nmetafile = \"true\"\n",
+      {Doc::Index,
+       "hash-format = \"sha1\"\n[[files]]\nfile = \"a\"\nhash = \"b\"\nmetafile = \"true\"\n",
        "invalid type: string \"true\", expected a boolean"},
       {Doc::Index, "hash-format = \"sha1\"\nfiles = [7]\n",
        "invalid type: integer `7`, expected struct IndexFile"},
       {Doc::Meta, "filename = \"m.jar\"\n" + dl, "missing field `name`"},
-      {Doc::Meta, "name = \"M\"\nfilename = \"m.jar\"\nside = \"server\"\n", "missing field `download`"},
+      {Doc::Meta, "name = \"M\"\nfilename = \"m.jar\"\nside = \"server\"\n",
+       "missing field `download`"},
       {Doc::Meta, "name = \"M\"\nfilename = \"m.jar\"\ndownload = [\"u\", \"sha1\"]\n",
        "invalid length 2, expected struct MetaDownload with 3 elements"},
       {Doc::Meta, "name = \"M\"\nfilename = \"m.jar\"\ndownload = [1.5, \"sha1\", \"h\"]\n",
@@ -217,7 +220,8 @@ TEST(PackFormats, NamesEachFaultAsTheReaderMust) {
 }
 
 TEST(PackFormats, RejectsBrokenTomlWithTheReadersMessage) {
-  const std::string pack = read_file(std::filesystem::path(CORVIND_FIXTURES) / "packs/austere/pack.toml");
+  const std::string pack =
+      read_file(std::filesystem::path(CORVIND_FIXTURES) / "packs/austere/pack.toml");
   const std::string cases[] = {
       pack.substr(0, pack.find("hash-format") + 14),  // truncated inside a string
       "name = \"a\"\nname = \"b\"\n",                 // a key defined twice

@@ -93,8 +93,8 @@ MetaResult resolve_meta_job(net::Client& client, const MetaJob& job, const PackS
   entry.hash = meta->download.hash;
   entry.preserve = false;
   if (meta->option && meta->option->optional)
-    entry.optional = Optional{meta->name, meta->option->description.value_or(""),
-                              meta->option->default_};
+    entry.optional =
+        Optional{meta->name, meta->option->description.value_or(""), meta->option->default_};
   result.outcome = std::optional<Entry>(std::move(entry));
   return result;
 }
@@ -103,8 +103,8 @@ void pack_entry_worker(WorkerShared& shared) {
   for (;;) {
     const std::size_t i = shared.next.fetch_add(1);
     if (i >= shared.jobs.size()) return;
-    MetaResult r = resolve_meta_job(shared.client, shared.jobs[i], shared.source,
-                                    shared.curseforge_base);
+    MetaResult r =
+        resolve_meta_job(shared.client, shared.jobs[i], shared.source, shared.curseforge_base);
     const std::lock_guard<std::mutex> guard(shared.lock);
     shared.results.push_back(std::move(r));
   }

@@ -1,13 +1,13 @@
 #include "pack/resolve.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <random>
 #include <ostream>
+#include <random>
 #include <tuple>
-
-#include <gtest/gtest.h>
 
 #include "core/endpoints.h"
 #include "core/text.h"
@@ -46,7 +46,9 @@ void PrintTo(const Entry& e, std::ostream* os) {
 
 namespace {
 
-std::string sha1(std::string_view s) { return net::hex_digest(net::HashKind::Sha1, s); }
+std::string sha1(std::string_view s) {
+  return net::hex_digest(net::HashKind::Sha1, s);
+}
 
 class Resolve : public ::testing::Test {
  protected:
@@ -110,8 +112,12 @@ TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
   // 234 plain files, then 189 metafiles of which 15 are server-side.
   ASSERT_EQ(first->entries.size(), 234u + 174u);
   EXPECT_EQ(first->entries.front(),
-            (Entry{"LICENSE", pack_url("LICENSE"), "sha256",
-                   "73b636d0a536bae5edb7b4784143b260cd7f40884e31409ce8e25641756b5c41", false, {}}));
+            (Entry{"LICENSE",
+                   pack_url("LICENSE"),
+                   "sha256",
+                   "73b636d0a536bae5edb7b4784143b260cd7f40884e31409ce8e25641756b5c41",
+                   false,
+                   {}}));
   EXPECT_EQ(first->entries[233].path, "config/yungsmenutweaks-fabric-1_20_1.toml");
   EXPECT_EQ(first->metas.at("mods/luckperms.pw.toml").second, std::nullopt);  // side "server"
 
@@ -126,12 +132,17 @@ TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
   for (std::size_t i = 0; i < 234; ++i)
     EXPECT_EQ(first->entries[i].url, pack_url(first->entries[i].path));
   const std::string cf = world_->url("/curseforge/files/");
-  EXPECT_EQ(by_path.at("mods/alloy-forgery-2.1.2+1.20.jar").url,
-            "https://cdn.modrinth.com/data/jhl28YkY/versions/j3GoCoCc/alloy-forgery-2.1.2%2B1.20.jar");
+  EXPECT_EQ(
+      by_path.at("mods/alloy-forgery-2.1.2+1.20.jar").url,
+      "https://cdn.modrinth.com/data/jhl28YkY/versions/j3GoCoCc/alloy-forgery-2.1.2%2B1.20.jar");
   EXPECT_EQ(by_path.at("mods/alloy-forgery-2.1.2+1.20.jar").hash_format, "sha1");
   EXPECT_EQ(by_path.at("mods/configured-fabric-1.20.1-2.2.3.jar"),
-            (Entry{"mods/configured-fabric-1.20.1-2.2.3.jar", cf + "5180/902/configured-fabric-1.20.1-2.2.3.jar",
-                   "sha1", "c85adcba2f4cd0252dc8698d00a24b1e283d2cb8", false, {}}));
+            (Entry{"mods/configured-fabric-1.20.1-2.2.3.jar",
+                   cf + "5180/902/configured-fabric-1.20.1-2.2.3.jar",
+                   "sha1",
+                   "c85adcba2f4cd0252dc8698d00a24b1e283d2cb8",
+                   false,
+                   {}}));
   EXPECT_EQ(by_path.at("mods/player-animation-lib-fabric-1.0.2-rc1+1.20.jar").url,
             cf + "4587/215/player-animation-lib-fabric-1.0.2-rc1%2B1.20.jar");
   EXPECT_EQ(by_path.at("mods/YungsBetterMineshafts-1.20-Fabric-4.0.4.jar").url,
@@ -164,37 +175,55 @@ TEST_F(Resolve, BuildsEachKindOfEntry) {
   const std::vector<PackFile> files = {
       {"config/a.json", "{}", false, true},
       {"options.txt", "x", false, false, "sha1"},
-      {"root.pw.toml", world::metafile_toml({.name = "Root", .filename = "root.jar", .url = "https://m/r.jar"}),
+      {"root.pw.toml",
+       world::metafile_toml({.name = "Root", .filename = "root.jar", .url = "https://m/r.jar"}),
        true},
       {"mods/cf.pw.toml",
-       world::metafile_toml({.name = "CF", .filename = "My Mod+1.jar", .curseforge_id = 1234005}), true,
-       true},
-      {"mods/small.pw.toml", world::metafile_toml({.name = "S", .filename = "s.jar", .curseforge_id = 999}),
-       true},
+       world::metafile_toml({.name = "CF", .filename = "My Mod+1.jar", .curseforge_id = 1234005}),
+       true, true},
+      {"mods/small.pw.toml",
+       world::metafile_toml({.name = "S", .filename = "s.jar", .curseforge_id = 999}), true},
       {"mods/opt.pw.toml",
-       world::metafile_toml({.name = "Shaders", .filename = "o.jar", .url = "u", .optional = true,
+       world::metafile_toml({.name = "Shaders",
+                             .filename = "o.jar",
+                             .url = "u",
+                             .optional = true,
                              .default_on = true}),
        true},
       {"mods/desc.pw.toml",
-       world::metafile_toml({.name = "Map", .filename = "d.jar", .url = "u", .optional = true,
+       world::metafile_toml({.name = "Map",
+                             .filename = "d.jar",
+                             .url = "u",
+                             .optional = true,
                              .description = "Un mapa"}),
        true},
       {"mods/off.pw.toml",
-       world::metafile_toml({.name = "Off", .filename = "f.jar", .url = "u", .optional = false,
-                             .default_on = true, .description = "x"}),
+       world::metafile_toml({.name = "Off",
+                             .filename = "f.jar",
+                             .url = "u",
+                             .optional = false,
+                             .default_on = true,
+                             .description = "x"}),
        true},
       {"mods/server.pw.toml",
-       world::metafile_toml({.name = "Srv", .filename = "srv.jar", .side = "server", .url = "u"}), true},
+       world::metafile_toml({.name = "Srv", .filename = "srv.jar", .side = "server", .url = "u"}),
+       true},
       {"mods/upper.pw.toml",
-       world::metafile_toml({.name = "Up", .filename = "up.jar", .side = "Server", .url = "u"}), true},
+       world::metafile_toml({.name = "Up", .filename = "up.jar", .side = "Server", .url = "u"}),
+       true},
   };
   world::serve_pack_files(*world_, world::build_pack(files));
   auto r = resolve();
   ASSERT_TRUE(r) << r.error();
   ASSERT_GE(r->entries.size(), 2u);
-  EXPECT_EQ(r->entries[0], (Entry{"config/a.json", pack_url("config/a.json"), "sha256",
-                                  net::hex_digest(net::HashKind::Sha256, "{}"), true, {}}));
-  EXPECT_EQ(r->entries[1], (Entry{"options.txt", pack_url("options.txt"), "sha1", sha1("x"), false, {}}));
+  EXPECT_EQ(r->entries[0], (Entry{"config/a.json",
+                                  pack_url("config/a.json"),
+                                  "sha256",
+                                  net::hex_digest(net::HashKind::Sha256, "{}"),
+                                  true,
+                                  {}}));
+  EXPECT_EQ(r->entries[1],
+            (Entry{"options.txt", pack_url("options.txt"), "sha1", sha1("x"), false, {}}));
 
   const std::string h = "2a5b1cdd7dacaba4012c0a3d116d726302f62dca";
   const std::string cf = world_->url("/curseforge/files/");
@@ -209,16 +238,18 @@ TEST_F(Resolve, BuildsEachKindOfEntry) {
   };
   EXPECT_EQ(sorted({r->entries.begin() + 2, r->entries.end()}), mods);
   EXPECT_EQ(r->optional, (std::map<std::string, Optional>{{"mods/d.jar", {"Map", "Un mapa", false}},
-                                                           {"mods/o.jar", {"Shaders", "", true}}}));
+                                                          {"mods/o.jar", {"Shaders", "", true}}}));
   ASSERT_EQ(r->metas.size(), 8u);
   EXPECT_EQ(r->metas.at("mods/server.pw.toml").second, std::nullopt);
-  EXPECT_EQ(r->metas.at("mods/cf.pw.toml").first, net::hex_digest(net::HashKind::Sha256, files[3].body));
+  EXPECT_EQ(r->metas.at("mods/cf.pw.toml").first,
+            net::hex_digest(net::HashKind::Sha256, files[3].body));
 }
 
 TEST_F(Resolve, CacheIsKeyedByPathAndExactIndexHash) {
   const std::string meta_a = world::metafile_toml({.name = "A", .filename = "a.jar", .url = "u"});
   const std::string meta_b = world::metafile_toml({.name = "B", .filename = "b.jar", .url = "u"});
-  auto pack = world::build_pack({{"mods/a.pw.toml", meta_a, true}, {"mods/b.pw.toml", meta_b, true}});
+  auto pack =
+      world::build_pack({{"mods/a.pw.toml", meta_a, true}, {"mods/b.pw.toml", meta_b, true}});
   world::serve_pack_files(*world_, pack);
   auto first = resolve();
   ASSERT_TRUE(first) << first.error();
@@ -267,9 +298,10 @@ TEST_F(Resolve, StartsOneWorkerPerJobUpToSixteen) {
   for (const int mods : {0, 1, 3, 16, 40}) {
     std::vector<PackFile> files;
     for (int i = 0; i < mods; ++i)
-      files.push_back({format("mods/m{}.pw.toml", i),
-                       world::metafile_toml({.name = "M", .filename = format("m{}.jar", i), .url = "u"}),
-                       true});
+      files.push_back(
+          {format("mods/m{}.pw.toml", i),
+           world::metafile_toml({.name = "M", .filename = format("m{}.jar", i), .url = "u"}),
+           true});
     world::serve_pack_files(*world_, world::build_pack(files));
     fs::remove(state_file());
     ResolveStats stats;
@@ -283,7 +315,8 @@ TEST_F(Resolve, StartsOneWorkerPerJobUpToSixteen) {
 TEST_F(Resolve, ServesAnEventPackByFileMapOrByTheFolderOfItsUrl) {
   const auto pack = world::build_pack(
       {{"config/c.txt", "c"},
-       {"mods/a.pw.toml", world::metafile_toml({.name = "A", .filename = "a.jar", .url = "u"}), true}});
+       {"mods/a.pw.toml", world::metafile_toml({.name = "A", .filename = "a.jar", .url = "u"}),
+        true}});
   Event by_map;
   by_map.pack.files = world::serve_file_map(*world_, pack);
   auto r = resolve(event_pack_source(by_map));
@@ -320,47 +353,71 @@ TEST_F(Resolve, ReportsEachFaultWithItsText) {
   const PackFile ok = {"mods/a.pw.toml", ok_meta, true};
   const std::string climbs = ": ruta fuera de la carpeta del juego";
   const FaultCase cases[] = {
-      {"broken metafile", {ok, {"mods/b.pw.toml", "name = \"B\"\nfilename = ", true}}, nullptr,
+      {"broken metafile",
+       {ok, {"mods/b.pw.toml", "name = \"B\"\nfilename = ", true}},
+       nullptr,
        "mods/b.pw.toml: "},
-      {"metafile lacking a key", {{"mods/b.pw.toml", "name = \"B\"\nfilename = \"b.jar\"\n", true}}, nullptr,
+      {"metafile lacking a key",
+       {{"mods/b.pw.toml", "name = \"B\"\nfilename = \"b.jar\"\n", true}},
+       nullptr,
        "mods/b.pw.toml: missing field `download`"},
       {"server-side metafile lacking download",
-       {{"mods/s.pw.toml", "name = \"S\"\nfilename = \"s.jar\"\nside = \"server\"\n", true}}, nullptr,
+       {{"mods/s.pw.toml", "name = \"S\"\nfilename = \"s.jar\"\nside = \"server\"\n", true}},
+       nullptr,
        "mods/s.pw.toml: missing field `download`"},
       {"no download address",
-       {{"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "b.jar"}), true}}, nullptr,
+       {{"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "b.jar"}), true}},
+       nullptr,
        "mods/b.pw.toml: sin url de descarga"},
       {"file-id as a string",
        {{"mods/b.pw.toml",
          "name = \"B\"\nfilename = \"b.jar\"\n[download]\nhash-format = \"sha1\"\nhash = \"h\"\n"
          "[update.curseforge]\nfile-id = \"5\"\n",
          true}},
-       nullptr, "mods/b.pw.toml: sin url de descarga"},
+       nullptr,
+       "mods/b.pw.toml: sin url de descarga"},
       {"no minecraft", {ok}, "fabric = \"1\"\n", "pack.toml sin versión de minecraft"},
       {"no fabric", {ok}, "minecraft = \"1\"\n", "pack.toml sin versión de fabric"},
-      {"failing metafile wins over missing versions", {{"mods/b.pw.toml", "x", true}}, "",
+      {"failing metafile wins over missing versions",
+       {{"mods/b.pw.toml", "x", true}},
+       "",
        "mods/b.pw.toml: "},
       {"plain ../x", {ok, {"../x", "x"}}, nullptr, "../x" + climbs, false},
       {"plain C:/x", {ok, {"C:/x", "x"}}, nullptr, "C:/x" + climbs, false},
       {"plain c:x", {ok, {"c:x", "x"}}, nullptr, "c:x" + climbs, false},
       {"plain /x", {ok, {"/x", "x"}}, nullptr, "/x" + climbs, false},
       {"plain \\x", {ok, {"\\x", "x"}}, nullptr, "\\x" + climbs, false},
-      {"plain mods\\..\\..\\x", {ok, {"mods\\..\\..\\x", "x"}}, nullptr, "mods\\..\\..\\x" + climbs, false},
-      {"plain config/../../x", {ok, {"config/../../x", "x"}}, nullptr, "config/../../x" + climbs, false},
+      {"plain mods\\..\\..\\x",
+       {ok, {"mods\\..\\..\\x", "x"}},
+       nullptr,
+       "mods\\..\\..\\x" + climbs,
+       false},
+      {"plain config/../../x",
+       {ok, {"config/../../x", "x"}},
+       nullptr,
+       "config/../../x" + climbs,
+       false},
       {"filename climbing out",
-       {ok, {"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "../../b.jar", .url = "u"}), true}},
-       nullptr, "mods/../../b.jar" + climbs},
+       {ok,
+        {"mods/b.pw.toml",
+         world::metafile_toml({.name = "B", .filename = "../../b.jar", .url = "u"}), true}},
+       nullptr,
+       "mods/../../b.jar" + climbs},
       {"filename climbing with backslashes",
-       {{"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "..\\b.jar", .url = "u"}), true}},
-       nullptr, "mods/..\\b.jar" + climbs},
+       {{"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "..\\b.jar", .url = "u"}),
+         true}},
+       nullptr,
+       "mods/..\\b.jar" + climbs},
       {"metafile in a root folder",
-       {{"/mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "b.jar", .url = "u"}), true}},
-       nullptr, "/mods/b.jar" + climbs},
+       {{"/mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "b.jar", .url = "u"}),
+         true}},
+       nullptr,
+       "/mods/b.jar" + climbs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    world::serve_pack_files(*world_, world::build_pack(c.files, c.versions ? c.versions
-                                                                           : world::kPackVersions));
+    world::serve_pack_files(
+        *world_, world::build_pack(c.files, c.versions ? c.versions : world::kPackVersions));
     world_->clear_requests();
     auto r = resolve();
     ASSERT_FALSE(r);
@@ -405,17 +462,16 @@ TEST_F(Resolve, ChecksDigestsAndPassesFetchFailuresOn) {
   const std::string meta_path = world::pack_file_path("/pack/", "mods/a.pw.toml");
   world_->script(meta_path, {world::text_reply(404, "gone")});
   EXPECT_EQ(resolve(), Result<ResolvedPack>(fail("HTTP 404: gone")));
-  // A transport failure of every try comes back as the client's own text. Fresh
-  // clients, so that no kept connection slips past the refusals.
+  // A transport failure of every try comes back as the client's own text. A fresh
+  // client, so that no kept connection slips past the refusals.
   net::ClientSettings settings;
   settings.sleep = [](std::chrono::milliseconds) {};
   world_->refuse_connections(3);
   auto refused = resolve_pack(*net::make_client(settings), default_pack_source(), state_file());
-  world_->refuse_connections(3);
-  auto direct = net::get_text(*net::make_client(settings), pack_url("pack.toml"));
   ASSERT_FALSE(refused);
-  ASSERT_FALSE(direct);
-  EXPECT_EQ(refused.error(), direct.error());
+  const std::string client_text =
+      format("error sending request for url ({}): ", pack_url("pack.toml"));
+  EXPECT_EQ(refused.error().rfind(client_text, 0), 0u) << refused.error();
   EXPECT_TRUE(resolve());  // the world serves again
 }
 

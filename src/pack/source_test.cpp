@@ -39,7 +39,8 @@ TEST(PackSource, EventSourceUsesTheFolderOfItsPackUrl) {
 
 TEST(PackSource, EventFileMapServesOnlyItsExactNames) {
   Event ev;
-  ev.pack.files = {{"pack.toml", "https://cdn.test/a b?x=1"}, {"mods/a.pw.toml", "https://cdn.test/m"}};
+  ev.pack.files = {{"pack.toml", "https://cdn.test/a b?x=1"},
+                   {"mods/a.pw.toml", "https://cdn.test/m"}};
   const PackSource s = event_pack_source(ev);
   EXPECT_EQ(resolve_pack_file_url(s, "pack.toml"), "https://cdn.test/a b?x=1");
   EXPECT_EQ(resolve_pack_file_url(s, "mods/a.pw.toml"), "https://cdn.test/m");

@@ -63,9 +63,12 @@ Result<Optional> read_optional(const Node& n) {
   Optional o;
   auto r = read_fields(n, "Optional", kOptionalKeys, false, [&](std::size_t i, const Node& v) {
     switch (i) {
-      case 0: return read_text(v, o.name);
-      case 1: return read_text(v, o.description);
-      default: return read_bool(v, o.default_);
+      case 0:
+        return read_text(v, o.name);
+      case 1:
+        return read_text(v, o.description);
+      default:
+        return read_bool(v, o.default_);
     }
   });
   if (!r) return fail(r.error());
@@ -76,11 +79,16 @@ Result<Entry> read_entry(const Node& n) {
   Entry e;
   auto r = read_fields(n, "Entry", kEntryKeys, true, [&](std::size_t i, const Node& v) -> Status {
     switch (i) {
-      case 0: return read_text(v, e.path);
-      case 1: return read_text(v, e.url);
-      case 2: return read_text(v, e.hash_format);
-      case 3: return read_text(v, e.hash);
-      case 4: return read_bool(v, e.preserve);
+      case 0:
+        return read_text(v, e.path);
+      case 1:
+        return read_text(v, e.url);
+      case 2:
+        return read_text(v, e.hash_format);
+      case 3:
+        return read_text(v, e.hash);
+      case 4:
+        return read_bool(v, e.preserve);
       default: {
         if (v.kind == Node::Null) {
           e.optional.reset();
@@ -158,13 +166,27 @@ void append_json_string(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (b < 0x20) {
           out += "\\u00";
@@ -205,8 +227,10 @@ std::string pack_state_to_json(const State& state) {
     out += ":[";
     append_json_string(out, member.first);
     out += ',';
-    if (member.second) append_entry(out, *member.second);
-    else out += "null";
+    if (member.second)
+      append_entry(out, *member.second);
+    else
+      out += "null";
     out += ']';
   }
   out += "},\"installed\":{";

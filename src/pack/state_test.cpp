@@ -6,7 +6,11 @@ namespace corvind::pack {
 namespace {
 
 Entry mod_entry() {
-  return Entry{"mods/sodium.jar", "https://cdn.example/sodium.jar", "sha512", "AbC", false,
+  return Entry{"mods/sodium.jar",
+               "https://cdn.example/sodium.jar",
+               "sha512",
+               "AbC",
+               false,
                Optional{"Sodium", "Rápido", true}};
 }
 
@@ -14,11 +18,12 @@ TEST(PackState, WritesTheCompactByteExactForm) {
   State s;
   s.metas["mods/sodium.pw.toml"] = {"11", mod_entry()};
   s.installed = {{"mods/zeta.jar", "z"}, {"Config/a.txt", "A"}, {"config/b.txt", "b"}};
-  EXPECT_EQ(pack_state_to_json(s),
-            R"({"metas":{"mods/sodium.pw.toml":["11",{"path":"mods/sodium.jar",)"
-            R"("url":"https://cdn.example/sodium.jar","hash_format":"sha512","hash":"AbC",)"
-            R"("preserve":false,"optional":{"name":"Sodium","description":"Rápido","default":true}}]},)"
-            R"("installed":{"Config/a.txt":"A","config/b.txt":"b","mods/zeta.jar":"z"}})");
+  EXPECT_EQ(
+      pack_state_to_json(s),
+      R"({"metas":{"mods/sodium.pw.toml":["11",{"path":"mods/sodium.jar",)"
+      R"("url":"https://cdn.example/sodium.jar","hash_format":"sha512","hash":"AbC",)"
+      R"("preserve":false,"optional":{"name":"Sodium","description":"Rápido","default":true}}]},)"
+      R"("installed":{"Config/a.txt":"A","config/b.txt":"b","mods/zeta.jar":"z"}})");
 
   State server_side;
   server_side.metas["mods/server.pw.toml"] = {"22", std::nullopt};
@@ -30,16 +35,17 @@ TEST(PackState, WritesTheCompactByteExactForm) {
 TEST(PackState, EscapesOnlyWhatJsonRequires) {
   State s;
   s.installed["a\tb\"c\\d/é\x01\x1f\x7f"] = "\n\r\b\f";
-  EXPECT_EQ(pack_state_to_json(s),
-            "{\"metas\":{},\"installed\":{\"a\\tb\\\"c\\\\d/é\\u0001\\u001f\x7f\":\"\\n\\r\\b\\f\"}}");
+  EXPECT_EQ(
+      pack_state_to_json(s),
+      "{\"metas\":{},\"installed\":{\"a\\tb\\\"c\\\\d/é\\u0001\\u001f\x7f\":\"\\n\\r\\b\\f\"}}");
 }
 
 TEST(PackState, ReadsWhatItWritesAndTheOtherAcceptedForms) {
   State s;
   s.metas["mods/sodium.pw.toml"] = {"11", mod_entry()};
   s.metas["mods/server.pw.toml"] = {"22", std::nullopt};
-  s.metas["resourcepacks/ñ pack.pw.toml"] = {"33", Entry{"resourcepacks/ñ.zip", "u", "md5", "h",
-                                                         true, std::nullopt}};
+  s.metas["resourcepacks/ñ pack.pw.toml"] = {
+      "33", Entry{"resourcepacks/ñ.zip", "u", "md5", "h", true, std::nullopt}};
   s.installed = {{"mods/sodium.jar", "AbC"}, {"options.txt", "x"}};
   EXPECT_EQ(pack_state_from_json(pack_state_to_json(s)), s);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::filesystem::path self_path(const char* argv0) { return std::filesystem::path(argv0); }
-
 int obey_failure(const std::filesystem::path& control) {
   std::ifstream in(control, std::ios::binary);
   std::string code_line;
@@ -30,7 +28,7 @@ int obey_failure(const std::filesystem::path& control) {
 
 int main(int argc, char** argv) {
   if (argc < 1) return 2;
-  const std::filesystem::path self = self_path(argv[0]);
+  const std::filesystem::path self(argv[0]);
   const std::filesystem::path folder = self.parent_path();
 
   {

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "core/text.h"
 #include "world/world.h"

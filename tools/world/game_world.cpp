@@ -91,7 +91,9 @@ struct Generator {
   std::shared_ptr<const std::string> sized() { return bytes(draw(shape.min_size, shape.max_size)); }
 };
 
-std::string leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string leaf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
 
 void serve_document(World& world, const std::string& path, const Json& doc) {
   world.file(path, doc.dump(), "application/json");
@@ -110,8 +112,8 @@ void generate_version_files(Generator& gen, Json& version) {
   for (std::size_t i = 0; i < gen.shape.extra_libraries; ++i) {
     const std::string version_text = format("1.{}.0", i % 7);
     const std::string artifact = format("generated-{}", i);
-    const std::string path =
-        format("com/example/generated/{}/{}/{}-{}.jar", artifact, version_text, artifact, version_text);
+    const std::string path = format("com/example/generated/{}/{}/{}-{}.jar", artifact, version_text,
+                                    artifact, version_text);
     Json download = gen.download("/mojang-libraries/" + path, gen.sized());
     download["path"] = path;
     version["libraries"].push_back(
@@ -120,7 +122,8 @@ void generate_version_files(Generator& gen, Json& version) {
   }
   auto jar = gen.sized();
   const std::string sha1 = net::hex_digest(net::HashKind::Sha1, *jar);
-  version["downloads"]["client"] = gen.download(format("/mojang-data/v1/objects/{}/client.jar", sha1), jar);
+  version["downloads"]["client"] =
+      gen.download(format("/mojang-data/v1/objects/{}/client.jar", sha1), jar);
 }
 
 Json fabric_profile(Generator& gen) {
@@ -149,8 +152,8 @@ Json fabric_profile(Generator& gen) {
     std::string group_path = group;
     for (char& c : group_path)
       if (c == '.') c = '/';
-    const std::string path = format("/fabric-maven/{}/{}/{}/{}-{}.jar", group_path, artifact, version,
-                                    artifact, version);
+    const std::string path = format("/fabric-maven/{}/{}/{}/{}-{}.jar", group_path, artifact,
+                                    version, artifact, version);
     const Json download = gen.download(path, gen.sized());
     Json library = {{"name", name}, {"sha1", download["sha1"]}, {"size", download["size"]}};
     if (with_url) library["url"] = maven;
@@ -162,19 +165,26 @@ Json fabric_profile(Generator& gen) {
           {"time", "2024-05-10T12:00:00+0000"},
           {"type", "release"},
           {"mainClass", "net.fabricmc.loader.impl.launch.knot.KnotClient"},
-          {"arguments", {{"game", Json::array()}, {"jvm", Json::array({"-DFabricMcEmu= net.minecraft.client.main.Main "})}}},
+          {"arguments",
+           {{"game", Json::array()},
+            {"jvm", Json::array({"-DFabricMcEmu= net.minecraft.client.main.Main "})}}},
           {"libraries", std::move(libraries)}};
 }
 
 Json asset_index(Generator& gen) {
-  static const char* const folders[] = {"minecraft/sounds/ambient/cave", "minecraft/sounds/block/stone",
-                                        "minecraft/lang", "minecraft/textures/entity", "realms/lang",
-                                        "minecraft/sounds/music/game", "icons", "minecraft/Optifine"};
+  static const char* const folders[] = {"minecraft/sounds/ambient/cave",
+                                        "minecraft/sounds/block/stone",
+                                        "minecraft/lang",
+                                        "minecraft/textures/entity",
+                                        "realms/lang",
+                                        "minecraft/sounds/music/game",
+                                        "icons",
+                                        "minecraft/Optifine"};
   Json objects = Json::object();
   std::vector<GameFile> made;
   for (std::size_t i = 0; i < gen.shape.assets; ++i) {
-    const std::string name = format("{}/{}-{}.{}", folders[i % std::size(folders)], i % 3 ? "item" : "Item", i,
-                                    i % 2 ? "ogg" : "json");
+    const std::string name = format("{}/{}-{}.{}", folders[i % std::size(folders)],
+                                    i % 3 ? "item" : "Item", i, i % 2 ? "ogg" : "json");
     if (i % 40 == 39 && !made.empty()) {  // the same bytes under another name
       const GameFile& same = made[i % made.size()];
       objects[name] = {{"hash", same.sha1}, {"size", same.size}};
@@ -182,7 +192,8 @@ Json asset_index(Generator& gen) {
     }
     auto body = gen.bytes(gen.draw(gen.shape.min_size, gen.shape.max_asset_size));
     const std::string hash = net::hex_digest(net::HashKind::Sha1, *body);
-    made.push_back(gen.serve(format("/mojang-assets/{}/{}", hash.substr(0, 2), hash), std::move(body)));
+    made.push_back(
+        gen.serve(format("/mojang-assets/{}/{}", hash.substr(0, 2), hash), std::move(body)));
     objects[name] = {{"hash", hash}, {"size", made.back().size}};
   }
   return {{"objects", std::move(objects)}};
@@ -190,20 +201,25 @@ Json asset_index(Generator& gen) {
 
 Json runtime_manifest(Generator& gen, const std::string& stub) {
   Json files = Json::object();
-  for (const char* folder : {"bin", "bin/server", "conf", "conf/security", "legal", "legal/java.base", "lib",
-                             "lib/security"})
+  for (const char* folder : {"bin", "bin/server", "conf", "conf/security", "legal",
+                             "legal/java.base", "lib", "lib/security"})
     files[folder] = {{"type", "directory"}};
-  files["legal/java.base/ASSEMBLY_EXCEPTION"] = {{"type", "link"}, {"target", "../java.base/LICENSE"}};
+  files["legal/java.base/ASSEMBLY_EXCEPTION"] = {{"type", "link"},
+                                                 {"target", "../java.base/LICENSE"}};
 
-  const auto add = [&](const std::string& name, std::shared_ptr<const std::string> body, bool executable) {
+  const auto add = [&](const std::string& name, std::shared_ptr<const std::string> body,
+                       bool executable) {
     const std::string sha1 = net::hex_digest(net::HashKind::Sha1, *body);
-    Json raw = gen.download(format("/mojang-data/v1/objects/{}/{}", sha1, leaf(name)), std::move(body));
-    files[name] = {{"type", "file"}, {"executable", executable}, {"downloads", {{"raw", std::move(raw)}}}};
+    Json raw =
+        gen.download(format("/mojang-data/v1/objects/{}/{}", sha1, leaf(name)), std::move(body));
+    files[name] = {
+        {"type", "file"}, {"executable", executable}, {"downloads", {{"raw", std::move(raw)}}}};
   };
   const auto launcher = std::make_shared<const std::string>(stub);
   add("bin/java.exe", launcher, true);
   add("bin/javaw.exe", launcher, true);
-  static const char* const folders[] = {"lib", "conf/security", "legal/java.base", "bin", "lib/security", "bin/server"};
+  static const char* const folders[] = {"lib", "conf/security", "legal/java.base",
+                                        "bin", "lib/security",  "bin/server"};
   for (std::size_t i = 2; i < gen.shape.runtime_files; ++i) {
     const std::string folder = folders[i % std::size(folders)];
     const bool dll = folder.starts_with("bin");
@@ -265,7 +281,8 @@ Result<ServedGame> serve_game(World& world, const GameShape& shape) {
   world.file(served.runtime_manifest_path, runtime_text, "application/json");
   Json& builds = (*runtime_list)["windows-x64"][served.component];
   if (!builds.is_array() || builds.empty()) builds = Json::array({Json::object()});
-  builds[0]["manifest"] = {{"sha1", runtime_sha1}, {"size", runtime_text.size()},
+  builds[0]["manifest"] = {{"sha1", runtime_sha1},
+                           {"size", runtime_text.size()},
                            {"url", world.url(served.runtime_manifest_path)}};
   served.runtime_list_path = std::string(kRuntimeListPath);
   serve_document(world, served.runtime_list_path, *runtime_list);
@@ -283,7 +300,8 @@ Result<ServedGame> serve_game(World& world, const GameShape& shape) {
   serve_document(world, served.manifest_path, *manifest);
 
   served.profile = fabric_profile(gen);
-  served.profile_path = format("/fabric-meta/v2/versions/loader/{}/{}/profile/json", shape.mc, shape.loader);
+  served.profile_path =
+      format("/fabric-meta/v2/versions/loader/{}/{}/profile/json", shape.mc, shape.loader);
   serve_document(world, served.profile_path, served.profile);
 
   served.version = std::move(*version);

@@ -23,10 +23,10 @@ namespace corvind::world {
 struct GameShape {
   std::string mc = "1.20.1";  // one of the fixtures' version documents
   std::string loader = "0.15.11";
-  std::size_t assets = 40;           // names in the asset index; about 1 in 40 shares a hash
-  std::size_t extra_libraries = 0;   // generated vanilla libraries besides the fixture's
-  std::size_t runtime_files = 12;    // plain runtime files, the two launchers included
-  std::size_t min_size = 16;         // bytes of each generated file (launchers aside)
+  std::size_t assets = 40;          // names in the asset index; about 1 in 40 shares a hash
+  std::size_t extra_libraries = 0;  // generated vanilla libraries besides the fixture's
+  std::size_t runtime_files = 12;   // plain runtime files, the two launchers included
+  std::size_t min_size = 16;        // bytes of each generated file (launchers aside)
   std::size_t max_size = 512;
   std::size_t max_asset_size = 512;  // assets draw from min_size..max_asset_size
   std::uint64_t seed = 1;

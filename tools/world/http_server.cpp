@@ -40,30 +40,54 @@ std::string_view trim(std::string_view s) {
 
 const char* reason_phrase(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 410: return "Gone";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 410:
+      return "Gone";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "Status";
   }
 }
 
@@ -92,7 +116,8 @@ struct Conn {
   }
 
   bool send_all(std::string_view a, std::string_view b = {}) {
-    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()}, {const_cast<char*>(b.data()), b.size()}};
+    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
+                    {const_cast<char*>(b.data()), b.size()}};
     int first = 0;
     while (first < 2) {
       if (iov[first].iov_len == 0) {
@@ -165,7 +190,8 @@ ReadResult read_request(Conn& c, Request& req, bool& keep_alive) {
     // Not a request at all (a TLS hello, say): refuse at once rather than wait
     // for a head that never comes.
     while (c.in.starts_with("\r\n")) c.in.erase(0, 2);  // stray line ends between requests
-    if (!c.in.empty() && c.in[0] != '\r' && (c.in[0] < 'A' || c.in[0] > 'Z')) return ReadResult::Bad;
+    if (!c.in.empty() && c.in[0] != '\r' && (c.in[0] < 'A' || c.in[0] > 'Z'))
+      return ReadResult::Bad;
     head_end = c.in.find("\r\n\r\n");
     if (head_end != std::string::npos) break;
     if (c.in.size() > kMaxHead) return ReadResult::TooLarge;
@@ -195,11 +221,12 @@ ReadResult read_request(Conn& c, Request& req, bool& keep_alive) {
   while (line_end != std::string::npos) {
     const std::size_t start = line_end + 2;
     line_end = head.find("\r\n", start);
-    const std::string_view line =
-        std::string_view(head).substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    const std::string_view line = std::string_view(head).substr(
+        start, line_end == std::string::npos ? std::string::npos : line_end - start);
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    req.headers.emplace_back(lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    req.headers.emplace_back(lower(trim(line.substr(0, colon))),
+                             std::string(trim(line.substr(colon + 1))));
   }
 
   const std::string connection = lower(req.header("connection").value_or(""));
@@ -263,7 +290,8 @@ After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_ali
   }
 
   std::string encoded;
-  std::string_view body = reply.shared_body ? std::string_view(*reply.shared_body) : std::string_view(reply.body);
+  std::string_view body =
+      reply.shared_body ? std::string_view(*reply.shared_body) : std::string_view(reply.body);
   if (reply.gzip) {
     encoded = gzip_encode(body);
     body = encoded;
@@ -279,8 +307,13 @@ After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_ali
   if (!has_header(reply, "content-type") && !reply.content_type.empty())
     head += "Content-Type: " + reply.content_type + "\r\n";
   if (reply.gzip && !has_header(reply, "content-encoding")) head += "Content-Encoding: gzip\r\n";
-  const bool close_after = !keep_alive || fault || has_header(reply, "connection");
-  if (!has_header(reply, "connection")) head += close_after ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+  bool asks_close = false;  // a reply may say "Connection: close" itself
+  for (const auto& [name, value] : reply.headers)
+    if (lower(name) == "connection" && lower(value).find("close") != std::string::npos)
+      asks_close = true;
+  const bool close_after = !keep_alive || fault || asks_close;
+  if (!has_header(reply, "connection"))
+    head += close_after ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
 
@@ -422,7 +455,9 @@ void stop_server(Server& server) {
   }
 }
 
-Server::~Server() { stop_server(*this); }
+Server::~Server() {
+  stop_server(*this);
+}
 
 }  // namespace corvind::world::detail
 

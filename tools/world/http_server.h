@@ -40,8 +40,8 @@ struct Server {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  std::mutex lock;             // guards open_fds and connections
-  std::set<int> open_fds;      // sockets still open; stop() shuts each down
+  std::mutex lock;         // guards open_fds and connections
+  std::set<int> open_fds;  // sockets still open; stop() shuts each down
   std::list<Connection> connections;
 
   Server() = default;

@@ -5,6 +5,8 @@
 // Writes the endpoints JSON for CORVIND_ENDPOINTS to FILE (complete once it
 // appears: it is written beside it and renamed) or, without the option, to
 // standard output.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +14,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-
-#include <pthread.h>
 
 #include "world/world.h"
 

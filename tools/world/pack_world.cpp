@@ -2,9 +2,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "core/text.h"
 #include "net/digest.h"
@@ -35,7 +34,8 @@ std::string encode_name(std::string_view name) {
   std::size_t start = 0;
   for (;;) {
     const auto slash = name.find('/', start);
-    out += encode_piece(name.substr(start, slash == std::string_view::npos ? slash : slash - start));
+    out +=
+        encode_piece(name.substr(start, slash == std::string_view::npos ? slash : slash - start));
     if (slash == std::string_view::npos) return out;
     out += '/';
     start = slash + 1;
@@ -142,7 +142,8 @@ PackFiles build_pack(const std::vector<PackFile>& files, std::string_view versio
 }
 
 std::string metafile_toml(const MetaFile& m) {
-  std::string t = "name = " + toml_string(m.name) + "\nfilename = " + toml_string(m.filename) + "\n";
+  std::string t =
+      "name = " + toml_string(m.name) + "\nfilename = " + toml_string(m.filename) + "\n";
   if (m.side) t += "side = " + toml_string(*m.side) + "\n";
   t += "\n[download]\n";
   if (m.url) t += "url = " + toml_string(*m.url) + "\n";
@@ -157,7 +158,9 @@ std::string metafile_toml(const MetaFile& m) {
   return t;
 }
 
-std::string redeem_path() { return "/events/v1/redeem"; }
+std::string redeem_path() {
+  return "/events/v1/redeem";
+}
 
 std::string event_json(const Event& e) {
   nlohmann::ordered_json files = nlohmann::ordered_json::object();
@@ -174,7 +177,9 @@ std::string event_json(const Event& e) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-Reply event_reply(const Event& event) { return json_reply(200, event_json(event)); }
+Reply event_reply(const Event& event) {
+  return json_reply(200, event_json(event));
+}
 
 void serve_redeem(World& world, std::map<std::string, Reply> by_code) {
   world.route("POST", redeem_path(), [by_code = std::move(by_code)](const Request& req) {
@@ -182,7 +187,8 @@ void serve_redeem(World& world, std::map<std::string, Reply> by_code) {
     if (!body.is_object() || !body.contains("code") || !body["code"].is_string())
       return text_reply(400, "{\"error\":\"bad request\"}", "application/json");
     const auto found = by_code.find(body["code"].get<std::string>());
-    if (found == by_code.end()) return text_reply(404, "{\"error\":\"unknown code\"}", "application/json");
+    if (found == by_code.end())
+      return text_reply(404, "{\"error\":\"unknown code\"}", "application/json");
     return found->second;
   });
 }

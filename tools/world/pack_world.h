@@ -39,8 +39,8 @@ Status serve_pack(World& world, const std::filesystem::path& folder,
 
 // Serves each file at a path unrelated to its name ("{prefix}{n}-{last piece}")
 // and returns the event file map: name -> absolute URL.
-std::unordered_map<std::string, std::string> serve_file_map(World& world, const PackFiles& files,
-                                                            const std::string& prefix = "/event-files/");
+std::unordered_map<std::string, std::string> serve_file_map(
+    World& world, const PackFiles& files, const std::string& prefix = "/event-files/");
 
 // A mod file on the CurseForge file service: "/curseforge/files/{id/1000}/{id%1000}/{name}".
 std::string curseforge_path(std::int64_t file_id, std::string_view filename);
@@ -60,8 +60,7 @@ inline constexpr std::string_view kPackVersions = "minecraft = \"1.20.1\"\nfabri
 
 // The files plus an index.toml (sha256, real digests) and a pack.toml naming it
 // with its real digest; `versions` is the body of the [versions] table.
-PackFiles build_pack(const std::vector<PackFile>& files,
-                     std::string_view versions = kPackVersions);
+PackFiles build_pack(const std::vector<PackFile>& files, std::string_view versions = kPackVersions);
 
 // A metafile text: name, filename, optional side, a download table (url or a
 // CurseForge file id in "update"), optional option table.

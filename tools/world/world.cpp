@@ -37,7 +37,7 @@ struct World::Impl {
   detail::Server server;
 
   mutable std::mutex lock;  // guards everything below; never held while a handler runs
-  std::map<std::string, Reply, std::less<>> files;  // by exact path, bodies shared
+  std::map<std::string, Reply, std::less<>> files;                  // by exact path, bodies shared
   std::map<std::string, std::vector<Route>, std::less<>> routes;    // by exact path
   std::map<std::string, std::vector<Route>, std::less<>> prefixes;  // by prefix
   std::map<std::string, std::deque<Reply>, std::less<>> scripts;    // by exact path
@@ -68,8 +68,8 @@ struct World::Impl {
 
   // The route for this method, else for "*"; HEAD falls back to GET's route
   // (the server then drops the body). For prefixes the longest match wins.
-  static Handler pick(const std::map<std::string, std::vector<Route>, std::less<>>& table, const std::string& path,
-                      const std::string& method, bool prefix) {
+  static Handler pick(const std::map<std::string, std::vector<Route>, std::less<>>& table,
+                      const std::string& path, const std::string& method, bool prefix) {
     auto choose = [&](const std::vector<Route>& list) -> Handler {
       for (const char* want : {method.c_str(), "*", method == "HEAD" ? "GET" : nullptr}) {
         if (!want) continue;
@@ -97,7 +97,9 @@ struct World::Impl {
 
 World::World() : impl_(std::make_unique<Impl>()) {}
 
-World::~World() { detail::stop_server(impl_->server); }
+World::~World() {
+  detail::stop_server(impl_->server);
+}
 
 std::unique_ptr<World> World::start() {
   std::unique_ptr<World> world(new World());
@@ -114,7 +116,9 @@ std::unique_ptr<World> World::start() {
   return world;
 }
 
-int World::port() const { return impl_->server.port; }
+int World::port() const {
+  return impl_->server.port;
+}
 
 std::string World::url(std::string_view path) const {
   return format("http://127.0.0.1:{}{}", impl_->server.port, path);
@@ -124,7 +128,8 @@ void World::file(const std::string& path, std::string body, std::string content_
   file(path, std::make_shared<const std::string>(std::move(body)), std::move(content_type));
 }
 
-void World::file(const std::string& path, std::shared_ptr<const std::string> body, std::string content_type) {
+void World::file(const std::string& path, std::shared_ptr<const std::string> body,
+                 std::string content_type) {
   Reply r;
   r.shared_body = std::move(body);
   r.content_type = std::move(content_type);
@@ -173,7 +178,9 @@ void World::refuse_connections(int count) {
   impl_->refuse += count;
 }
 
-std::size_t World::connections() const { return impl_->server.accepted.load(); }
+std::size_t World::connections() const {
+  return impl_->server.accepted.load();
+}
 
 std::vector<Request> World::requests() const {
   std::lock_guard<std::mutex> hold(impl_->lock);
@@ -207,7 +214,8 @@ Endpoints World::endpoints() const {
   e.minecraft_services = base + "/minecraft-services";
   e.profile_api = base + "/mojang-api";
   e.session_service = base + "/mojang-session";
-  e.default_skin = base + "/textures/texture/31f477eb1a7beee631c2ca64d06f8f68fa93a3386d04452ab27f43acdf1b60cb";
+  e.default_skin =
+      base + "/textures/texture/31f477eb1a7beee631c2ca64d06f8f68fa93a3386d04452ab27f43acdf1b60cb";
   e.asset_service = base;
   e.events_service = base + "/events";
   e.social_x = base + "/social/x";

@@ -1,6 +1,7 @@
 #include "world/world.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/text.h"
 #include "net/digest.h"
@@ -32,7 +31,8 @@ std::string raw_exchange(int port, const std::string& bytes) {
   ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   ::close(fd);
   return out;
 }
@@ -58,8 +58,9 @@ TEST(World, AnswersInOrderScriptRouteFilePrefix) {
     long status;
     std::string body;
   } cases[] = {
-      {"GET", "/a", 503, "first"},        {"POST", "/a", 502, "second"},     {"GET", "/a", 200, "file"},
-      {"GET", "/a/x", 200, "a prefix"},   {"PUT", "/a/x", 200, "a prefix"},  {"GET", "/a/b/c", 200, "a/b prefix"},
+      {"GET", "/a", 503, "first"},         {"POST", "/a", 502, "second"},
+      {"GET", "/a", 200, "file"},          {"GET", "/a/x", 200, "a prefix"},
+      {"PUT", "/a/x", 200, "a prefix"},    {"GET", "/a/b/c", 200, "a/b prefix"},
       {"GET", "/zzz", 200, "root prefix"}, {"DELETE", "/zzz", 404, "Not Found"},
   };
   for (const auto& c : cases) {
@@ -104,7 +105,8 @@ TEST(World, SpeaksHttp11OnTheWire) {
   w->route("POST", "/echo", [](const Request& r) { return text_reply(200, r.body); });
 
   const std::string two = raw_exchange(
-      w->port(), "GET /f HTTP/1.1\r\nHost: x\r\n\r\nGET /f HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+      w->port(),
+      "GET /f HTTP/1.1\r\nHost: x\r\n\r\nGET /f HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(two.find("HTTP/1.1 200 OK\r\n"), 0u) << two;
   EXPECT_NE(two.find("0123456789HTTP/1.1 200 OK\r\n"), std::string::npos) << two;
 
@@ -118,7 +120,8 @@ TEST(World, SpeaksHttp11OnTheWire) {
   EXPECT_NE(head.find("Content-Length: 10\r\n"), std::string::npos) << head;
   EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n") << head;
 
-  const std::string absolute = raw_exchange(w->port(), "GET http://example.invalid/f HTTP/1.0\r\n\r\n");
+  const std::string absolute =
+      raw_exchange(w->port(), "GET http://example.invalid/f HTTP/1.0\r\n\r\n");
   EXPECT_NE(absolute.find("\r\n\r\n0123456789"), std::string::npos) << absolute;
 
   EXPECT_EQ(raw_exchange(w->port(), "\x16\x03\x01 not http").find("HTTP/1.1 400"), 0u);
@@ -146,7 +149,9 @@ TEST(World, RefusesTheGivenNumberOfConnections) {
   w->refuse_connections(2);
   EXPECT_EQ(raw_exchange(w->port(), "GET /f HTTP/1.1\r\n\r\n"), "");
   EXPECT_EQ(raw_exchange(w->port(), "GET /f HTTP/1.1\r\n\r\n"), "");
-  EXPECT_EQ(raw_exchange(w->port(), "GET /f HTTP/1.1\r\nConnection: close\r\n\r\n").find("HTTP/1.1 200"), 0u);
+  EXPECT_EQ(
+      raw_exchange(w->port(), "GET /f HTTP/1.1\r\nConnection: close\r\n\r\n").find("HTTP/1.1 200"),
+      0u);
   EXPECT_EQ(w->connections(), 3u);
   EXPECT_EQ(w->count("/f"), 1u);
 }
