@@ -149,6 +149,46 @@ Result<Node> parse(std::string_view text) {
   return std::move(sax.root);
 }
 
+void append_json_string(std::string& out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += hex[b >> 4];
+          out += hex[b & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
 std::string describe(const Node& n) {
   switch (n.kind) {
     case Node::Null: return "null";

@@ -31,6 +31,27 @@ struct Node {
 // The description names line and column: "{} at line {} column {}".
 Result<Node> parse(std::string_view text);
 
+// Appends `text` as a JSON string with the escapes our files use: \" \\ \b \t
+// \n \f \r, other control characters as \u00xx (lower-case hex), everything else
+// (the solidus and non-ASCII characters included) as its UTF-8 bytes.
+void append_json_string(std::string& out, std::string_view text);
+
+// Walks an object's members for the listed keys: each is read by `read(index,
+// value)` and may occur once ("duplicate field `{}`"); other keys are skipped
+// whatever their value. The caller checks that `n` is an object.
+template <std::size_t N, class F>
+Status read_members(const Node& n, const char* const (&keys)[N], bool (&seen)[N], F&& read) {
+  for (const auto& [key, value] : n.members) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (key != keys[i]) continue;
+      if (seen[i]) return fail("duplicate field `" + key + "`");
+      seen[i] = true;
+      if (Status r = read(i, value); !r) return r;
+    }
+  }
+  return {};
+}
+
 // How serde names a value in "invalid type: {}, expected {}" texts:
 // `string "x"`, `integer `5``, `floating point `1.5``, `boolean `true``, `null`,
 // `sequence`, `map`.

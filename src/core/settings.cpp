@@ -105,14 +105,9 @@ template <std::size_t N, class V, class F>
 Result<Account> read_variant_object(const Node& n, const char* const (&fields)[N], V v,
                                     F read_one) {
   bool seen[N] = {};
-  for (const auto& [k, value] : n.members) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (k != fields[i]) continue;
-      if (seen[i]) return fail("duplicate field");
-      seen[i] = true;
-      if (auto r = read_one(i, value, v); !r) return fail(r.error());
-    }
-  }
+  auto r = json::read_members(n, fields, seen,
+                              [&](std::size_t i, const Node& value) { return read_one(i, value, v); });
+  if (!r) return fail(r.error());
   for (bool s : seen)
     if (!s) return fail("missing field");
   return Account(std::move(v));
@@ -132,38 +127,11 @@ Status read_offline_field(std::size_t, const Node& n, account::Offline& o) {
 
 constexpr const char* kOfflineFields[] = {"name"};
 
-// JSON string with the escapes of the file format: \" \\ \b \t \n \f \r, other
-// control characters as \u00xx, everything else (solidus, non-ASCII) as it is.
-void put_string(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 0x08: out += "\\b"; break;
-      case 0x09: out += "\\t"; break;
-      case 0x0A: out += "\\n"; break;
-      case 0x0C: out += "\\f"; break;
-      case 0x0D: out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 void put_member(std::string& out, int indent, std::string_view key, const std::string& value,
                 bool last) {
   out.append(static_cast<std::size_t>(indent), ' ');
-  put_string(out, key);
+  json::append_json_string(out, key);
   out += ": ";
   out += value;
   if (!last) out += ',';
@@ -172,7 +140,7 @@ void put_member(std::string& out, int indent, std::string_view key, const std::s
 
 std::string json_quoted(std::string_view s) {
   std::string out;
-  put_string(out, s);
+  json::append_json_string(out, s);
   return out;
 }
 
@@ -247,14 +215,9 @@ Result<Settings> parse_settings(std::string_view bytes) {
   Settings s;
   if (root.kind == Node::Object) {
     bool seen[7] = {};
-    for (const auto& [k, v] : root.members) {
-      for (std::size_t i = 0; i < 7; ++i) {
-        if (k != kKeys[i]) continue;
-        if (seen[i]) return fail(format("duplicate field `{}`", k));
-        seen[i] = true;
-        if (auto r = read_field(i, v, s); !r) return fail(r.error());
-      }
-    }
+    auto r = json::read_members(root, kKeys, seen,
+                                [&](std::size_t i, const Node& v) { return read_field(i, v, s); });
+    if (!r) return fail(r.error());
     return s;
   }
   if (root.kind == Node::Array) {

@@ -77,15 +77,7 @@ template <std::size_t N, class F>
 Status read_members(const Node& n, std::string_view record, const char* const (&keys)[N],
                     bool (&seen)[N], F read) {
   if (n.kind != Node::Object) return fail(invalid_type(n, format("struct {}", record)));
-  for (const auto& [key, value] : n.members) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (key != keys[i]) continue;
-      if (seen[i]) return fail(format("duplicate field `{}`", key));
-      seen[i] = true;
-      if (auto r = read(i, value); !r) return r;
-    }
-  }
-  return {};
+  return json::read_members(n, keys, seen, read);
 }
 
 constexpr const char* kPackRefKeys[] = {"url", "files"};
@@ -116,7 +108,7 @@ Result<PackRef> read_pack_ref(const Node& n) {
 
 std::string code_body(std::string_view code) {
   std::string body = "{\"code\":";
-  append_json_string(body, code);
+  json::append_json_string(body, code);
   body += '}';
   return body;
 }

@@ -41,14 +41,7 @@ Status read_fields(const Node& n, std::string_view name, const char* const (&key
   }
   if (n.kind != Node::Object) return invalid_type(n, format("struct {}", name));
   bool seen[N] = {};
-  for (const auto& [key, value] : n.members) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (key != keys[i]) continue;
-      if (seen[i]) return fail(format("duplicate field `{}`", key));
-      seen[i] = true;
-      if (auto r = read(i, value); !r) return r;
-    }
-  }
+  if (auto r = json::read_members(n, keys, seen, read); !r) return r;
   for (std::size_t i = 0; i < N; ++i)
     if (!seen[i] && !(optional_last && i + 1 == N))
       return fail(format("missing field `{}`", keys[i]));
@@ -137,22 +130,22 @@ Status read_installed(const Node& n, std::map<std::string, std::string>& out) {
 
 void append_entry(std::string& out, const Entry& e) {
   out += "{\"path\":";
-  append_json_string(out, e.path);
+  json::append_json_string(out, e.path);
   out += ",\"url\":";
-  append_json_string(out, e.url);
+  json::append_json_string(out, e.url);
   out += ",\"hash_format\":";
-  append_json_string(out, e.hash_format);
+  json::append_json_string(out, e.hash_format);
   out += ",\"hash\":";
-  append_json_string(out, e.hash);
+  json::append_json_string(out, e.hash);
   out += e.preserve ? ",\"preserve\":true" : ",\"preserve\":false";
   out += ",\"optional\":";
   if (!e.optional) {
     out += "null";
   } else {
     out += "{\"name\":";
-    append_json_string(out, e.optional->name);
+    json::append_json_string(out, e.optional->name);
     out += ",\"description\":";
-    append_json_string(out, e.optional->description);
+    json::append_json_string(out, e.optional->description);
     out += e.optional->default_ ? ",\"default\":true}" : ",\"default\":false}";
   }
   out += '}';
@@ -160,45 +153,6 @@ void append_entry(std::string& out, const Entry& e) {
 
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += hex[b >> 4];
-          out += hex[b & 15];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 Result<State> pack_state_from_json(std::string_view bytes) {
   auto root = json::parse(bytes);
@@ -223,9 +177,9 @@ std::string pack_state_to_json(const State& state) {
   for (const auto& [path, member] : state.metas) {
     if (!first) out += ',';
     first = false;
-    append_json_string(out, path);
+    json::append_json_string(out, path);
     out += ":[";
-    append_json_string(out, member.first);
+    json::append_json_string(out, member.first);
     out += ',';
     if (member.second)
       append_entry(out, *member.second);
@@ -238,9 +192,9 @@ std::string pack_state_to_json(const State& state) {
   for (const auto& [path, hash] : state.installed) {
     if (!first) out += ',';
     first = false;
-    append_json_string(out, path);
+    json::append_json_string(out, path);
     out += ':';
-    append_json_string(out, hash);
+    json::append_json_string(out, hash);
   }
   out += "}}";
   return out;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/records.h"
+#include "core/json_strict.h"
 #include "core/result.h"
 
 namespace corvind::pack {
@@ -46,7 +47,5 @@ std::optional<State> read_pack_state(std::string_view bytes);
 // is, only '"', '\\' and control characters escaped.
 std::string pack_state_to_json(const State& state);
 
-// A JSON string literal in the escaping pack-state.json uses.
-void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace corvind::pack
