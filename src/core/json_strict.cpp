@@ -8,12 +8,26 @@ namespace corvind::json {
 
 namespace {
 
+constexpr std::size_t kMaxDepth = 128;
+
 // Builds Nodes from nlohmann's SAX events, keeping member order and repeats.
 struct Builder {
   Node root;
   std::vector<Node*> open;  // containers being filled, innermost last
   std::string pending_key;
   std::string error;
+  bool too_deep = false;
+
+  // Both the tree and its destruction recurse: a hostile document nested
+  // without end must not exhaust the stack.
+  bool enter(Node n) {
+    if (open.size() >= kMaxDepth) {
+      too_deep = true;
+      return false;
+    }
+    open.push_back(&place(std::move(n)));
+    return true;
+  }
 
   Node& place(Node n) {
     if (open.empty()) {
@@ -69,8 +83,7 @@ struct Builder {
   bool start_object(std::size_t) {
     Node n;
     n.kind = Node::Object;
-    open.push_back(&place(std::move(n)));
-    return true;
+    return enter(std::move(n));
   }
   bool key(std::string& k) {
     pending_key = std::move(k);
@@ -83,8 +96,7 @@ struct Builder {
   bool start_array(std::size_t) {
     Node n;
     n.kind = Node::Array;
-    open.push_back(&place(std::move(n)));
-    return true;
+    return enter(std::move(n));
   }
   bool end_array() {
     open.pop_back();
@@ -108,6 +120,27 @@ std::pair<std::size_t, std::size_t> line_column(std::string_view text, std::size
     }
   }
   return {line, column};
+}
+
+// Offset of the first bracket that opens nesting level kMaxDepth + 1.
+std::size_t deep_offset(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
 }
 
 // nlohmann's text reads "[json.exception.parse_error.101] parse error at line L,
@@ -142,6 +175,11 @@ Result<Node> parse(std::string_view text) {
   } sax;
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax,
                                             nlohmann::json::input_format_t::json, true);
+  if (!ok && sax.too_deep) {
+    // The parser stopped on the bracket it was just given.
+    const auto [line, column] = line_column(text, deep_offset(text));
+    return fail(format("recursion limit exceeded at line {} column {}", line, column + 1));
+  }
   if (!ok) {
     const auto [line, column] = line_column(text, sax.error_offset);
     return fail(format("{} at line {} column {}", reason_of(sax.error), line, column + 1));

@@ -36,6 +36,14 @@ TEST(StrictJson, ErrorsNameLineAndColumn) {
   }
 }
 
+TEST(StrictJson, RefusesNestingWithoutEnd) {
+  const std::string deep(100000, '[');
+  auto n = parse(deep);
+  ASSERT_FALSE(n.has_value());
+  EXPECT_EQ(n.error(), "recursion limit exceeded at line 1 column 129");
+  EXPECT_TRUE(parse(std::string(128, '[') + std::string(128, ']')).has_value());
+}
+
 TEST(StrictJson, DescribesValuesAsSerdeDoes) {
   EXPECT_EQ(describe(*parse("\"x\"")), "string \"x\"");
   EXPECT_EQ(describe(*parse("5")), "integer `5`");

@@ -11,35 +11,6 @@ namespace corvind::net {
 
 namespace {
 
-// Deeper nesting is refused before it is read: both the reader's tree and its
-// destruction recurse, and a hostile body could otherwise exhaust the stack.
-constexpr std::size_t kMaxDepth = 128;
-
-// Where the nesting first goes past kMaxDepth, or npos.
-std::size_t too_deep_at(std::string_view text) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return i;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return std::string_view::npos;
-}
-
 Json to_value(json::Node& n) {
   switch (n.kind) {
     case json::Node::Null:
@@ -71,18 +42,6 @@ Json to_value(json::Node& n) {
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
-  if (const std::size_t at = too_deep_at(text); at != std::string_view::npos) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    return fail(format("recursion limit exceeded at line {} column {}", line, column));
-  }
   auto node = json::parse(text);
   if (!node) return fail(node.error());
   return to_value(*node);
