@@ -15,6 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "world/auth_world.h"
+#include "world/game_world.h"
+#include "world/pack_world.h"
 #include "world/world.h"
 
 namespace {
@@ -62,6 +65,17 @@ int main(int argc, char** argv) {
     std::cerr << "corvind-world: cannot listen on 127.0.0.1\n";
     return 1;
   }
+  // Every service at once: the sign-in chain, the game of the real fixture pack
+  // (its Minecraft and Fabric versions) and that pack as the default pack.
+  corvind::world::serve_auth(*world);
+  corvind::world::GameShape game;
+  game.loader = "0.16.13";
+  if (auto served = corvind::world::serve_game(*world, game); !served)
+    std::cerr << "corvind-world: no game served: " << served.error() << "\n";
+  const std::filesystem::path pack = std::filesystem::path(CORVIND_FIXTURES) / "packs" / "austere";
+  if (auto served = corvind::world::serve_pack(*world, pack); !served)
+    std::cerr << "corvind-world: no default pack served: " << served.error() << "\n";
+
   const std::string json = corvind::world::endpoints_json(world->endpoints());
   if (endpoints_file) {
     if (!write_whole(*endpoints_file, json)) {
