@@ -1,6 +1,8 @@
 #include "core/atomic_file.h"
 
 #include <gtest/gtest.h>
+
+#include "core/testing/temp_dir.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,29 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path root;
-  TempDir() {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("corvind-atomic-" + std::to_string(random()));
-    fs::create_directories(root);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+struct TempDir : testing::TempDir {
+  TempDir() : testing::TempDir("atomic") {}
 };
+using testing::put_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+std::string read_file(const fs::path& path) { return testing::slurp(path); }
 
 bool starts_with(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;

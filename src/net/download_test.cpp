@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "core/testing/temp_dir.h"
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,30 +36,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct TempDir {
-  fs::path root;
-  TempDir() {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("corvind-download-" + std::to_string(random()));
-    fs::create_directories(root);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+struct TempDir : testing::TempDir {
+  TempDir() : testing::TempDir("download") {}
 };
+using testing::put_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void put_file(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+std::string read_file(const fs::path& path) { return testing::slurp(path); }
 
 std::vector<fs::path> part_files(const fs::path& root) {
   std::vector<fs::path> found;
