@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/text.h"
+
 namespace corvind::auth {
 namespace {
 
@@ -42,7 +44,7 @@ TEST(OfflineUuid, KnownNames) {
 
 TEST(OfflineUuid, AlwaysMarkedAsVersion3) {
   for (int i = 0; i < 300; ++i) {
-    const std::string name = "p" + std::to_string(i * 7919);
+    const std::string name = format("p{}", i * 7919);
     const std::string id = offline_uuid(name);
     ASSERT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;

@@ -78,7 +78,7 @@ TEST(StatusSink, ConcurrentCallsFromManyThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) sink("t" + std::to_string(t), static_cast<float>(i) / 200);
+      for (int i = 0; i < 200; ++i) sink(std::to_string(t), static_cast<float>(i) / 200);
     });
   for (int i = 0; i < 200; ++i) {
     auto s = lock_state(shared);
@@ -86,7 +86,7 @@ TEST(StatusSink, ConcurrentCallsFromManyThreads) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(recorder->repaints(), 1600u);
-  EXPECT_EQ(lock_state(shared)->status.substr(0, 1), "t");
+  EXPECT_EQ(lock_state(shared)->status.size(), 1u);
 }
 
 }  // namespace
