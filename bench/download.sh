@@ -4,11 +4,11 @@
 # `curl --parallel --parallel-max 16` in the same run, rounds alternating who
 # goes first. Prints wall times, peak resident sizes and the ratio of medians.
 #
-#   bench/download.sh            (ROUNDS=3, BUILD_DIR=build/files-release)
+#   bench/download.sh            (ROUNDS=3, BUILD_DIR=build/release)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/files-release}
+build=${BUILD_DIR:-$root/build/release}
 rounds=${ROUNDS:-3}
 work=$build/download-bench
 

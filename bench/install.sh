@@ -5,11 +5,11 @@
 # same requests in the same run; then a second install over the complete
 # installation. Prints the figures and the ratio.
 #
-#   bench/install.sh            (ROUNDS=3, BUILD_DIR=build/game-release)
+#   bench/install.sh            (ROUNDS=3, BUILD_DIR=build/release)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/game-release}
+build=${BUILD_DIR:-$root/build/release}
 rounds=${ROUNDS:-3}
 
 cd "$root"

@@ -4,11 +4,11 @@
 # `curl --parallel --parallel-max 16` in the same run, then one warm resolution
 # (2 requests, no worker thread). Prints medians and the ratio.
 #
-#   bench/pack.sh [ROUNDS]      (BUILD_DIR=build/pack-release)
+#   bench/pack.sh [ROUNDS]      (BUILD_DIR=build/release)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/pack-release}
+build=${BUILD_DIR:-$root/build/release}
 
 cd "$root"
 cmake --preset release -B "$build" >/dev/null
