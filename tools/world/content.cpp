@@ -26,7 +26,8 @@ std::shared_ptr<const std::string> generated_bytes(std::size_t size, std::uint64
   return out;
 }
 
-Status World::serve_directory(const std::string& prefix, const std::filesystem::path& folder) {
+Result<std::map<std::string, std::string>> read_folder(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
   std::error_code ec;
   std::filesystem::recursive_directory_iterator it(folder, ec), end;
   if (ec) return fail(format("{}: {}", path_text(folder), ec.message()));
@@ -36,11 +37,17 @@ Status World::serve_directory(const std::string& prefix, const std::filesystem::
     std::ifstream in(it->path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return fail(format("{}: cannot be read", path_text(it->path())));
-    const std::string rel = std::filesystem::relative(it->path(), folder, ec).generic_string();
-    std::string path = prefix;
-    if (path.empty() || path.back() != '/') path += '/';
-    file(path + rel, std::move(bytes));
+    files[std::filesystem::relative(it->path(), folder, ec).generic_string()] = std::move(bytes);
   }
+  return files;
+}
+
+Status World::serve_directory(const std::string& prefix, const std::filesystem::path& folder) {
+  auto files = read_folder(folder);
+  if (!files) return fail(files.error());
+  std::string base = prefix;
+  if (base.empty() || base.back() != '/') base += '/';
+  for (auto& [rel, bytes] : *files) file(base + rel, std::move(bytes));
   return {};
 }
 

@@ -67,19 +67,7 @@ nlohmann::ordered_json optional_json(const std::optional<std::string>& v) {
 }  // namespace
 
 Result<PackFiles> read_pack_folder(const std::filesystem::path& folder) {
-  PackFiles files;
-  std::error_code ec;
-  std::filesystem::recursive_directory_iterator it(folder, ec), end;
-  if (ec) return fail(format("{}: {}", path_text(folder), ec.message()));
-  for (; it != end; it.increment(ec)) {
-    if (ec) return fail(format("{}: {}", path_text(folder), ec.message()));
-    if (!it->is_regular_file(ec)) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail(format("{}: cannot be read", path_text(it->path())));
-    files[std::filesystem::relative(it->path(), folder, ec).generic_string()] = std::move(bytes);
-  }
-  return files;
+  return read_folder(folder);
 }
 
 std::string pack_file_path(const std::string& prefix, std::string_view name) {

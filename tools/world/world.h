@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ std::string gzip_encode(std::string_view bytes);
 std::string endpoints_json(const Endpoints& endpoints);
 
 using Handler = std::function<Reply(const Request&)>;
+
+// Every regular file below `folder`, by its "/"-separated path relative to it.
+Result<std::map<std::string, std::string>> read_folder(const std::filesystem::path& folder);
 
 class World {
  public:
