@@ -25,23 +25,16 @@
 #include "core/text.h"
 #include "game/install.h"
 #include "platform/platform.h"
+#include "timing.h"
 #include "world/game_world.h"
 
 namespace fs = std::filesystem;
 using corvind::format;
-using Clock = std::chrono::steady_clock;
+using corvind::bench::Clock;
+using corvind::bench::median;
+using corvind::bench::seconds_since;
 
 namespace {
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void fresh(const fs::path& dir) {
   fs::remove_all(dir);

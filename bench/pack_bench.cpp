@@ -18,24 +18,14 @@
 #include "core/endpoints.h"
 #include "core/text.h"
 #include "pack/resolve.h"
+#include "timing.h"
 #include "world/pack_world.h"
 
 namespace fs = std::filesystem;
 using namespace corvind;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-}  // namespace
+using corvind::bench::Clock;
+using corvind::bench::median;
+using corvind::bench::seconds_since;
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;

@@ -12,6 +12,7 @@
 #include "pack/state.h"
 #include "world/auth_world.h"
 #include "world/pack_world.h"
+#include "world/scoped_world.h"
 
 namespace corvind::pack {
 namespace {
@@ -32,10 +33,7 @@ world::PackFiles pack_with_optional(const std::string& mod) {
 class Apply : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = world::World::start();
     ASSERT_TRUE(world_);
-    saved_ = endpoints();
-    set_endpoints(world_->endpoints());
     static std::atomic<int> n{0};
     data_ = fs::temp_directory_path() / format("corvind-apply-{}-{}", std::random_device{}(), n++);
     fs::create_directories(data_);
@@ -56,7 +54,6 @@ class Apply : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(locked_repaints_, 0);
-    set_endpoints(saved_);
     fs::remove_all(data_);
   }
 
@@ -76,8 +73,7 @@ class Apply : public ::testing::Test {
     s->redeemed_code = std::nullopt;
   }
 
-  std::unique_ptr<world::World> world_;
-  Endpoints saved_;
+  world::ScopedWorld world_;  // endpoints point at it for the test
   fs::path data_;
   SharedHandle shared_;
   std::shared_ptr<testing::GuiRecorder> recorder_;

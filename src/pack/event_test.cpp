@@ -4,6 +4,7 @@
 
 #include "core/endpoints.h"
 #include "world/pack_world.h"
+#include "world/scoped_world.h"
 
 namespace corvind::pack {
 namespace {
@@ -104,21 +105,16 @@ TEST(EventCode, AcceptsOnlyFolderSafeIds) {
 class Redeem : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = world::World::start();
     ASSERT_TRUE(world_);
-    saved_ = endpoints();
-    set_endpoints(world_->endpoints());
     client_ = net::make_client({});
   }
-  void TearDown() override { set_endpoints(saved_); }
 
   Result<Event> answered(world::Reply reply, const std::string& code = "CODE") {
     world_->script(world::redeem_path(), {std::move(reply)});
     return redeem_event(*client_, code);
   }
 
-  std::unique_ptr<world::World> world_;
-  Endpoints saved_;
+  world::ScopedWorld world_;  // endpoints point at it for the test
   std::shared_ptr<net::Client> client_;
 };
 

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "net/digest.h"
 #include "world/pack_world.h"
+#include "world/scoped_world.h"
 
 namespace corvind::pack {
 namespace {
@@ -53,17 +54,13 @@ std::string sha1(std::string_view s) {
 class Resolve : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = world::World::start();
     ASSERT_TRUE(world_);
-    saved_ = endpoints();
-    set_endpoints(world_->endpoints());
     net::ClientSettings settings;
     settings.sleep = [](std::chrono::milliseconds) {};  // retries without real waits
     client_ = net::make_client(settings);
     dir_ = fresh_dir();
   }
   void TearDown() override {
-    set_endpoints(saved_);
     fs::remove_all(dir_);
   }
 
@@ -85,8 +82,7 @@ class Resolve : public ::testing::Test {
     return world_->count(world::pack_file_path("/pack/", name));
   }
 
-  std::unique_ptr<world::World> world_;
-  Endpoints saved_;
+  world::ScopedWorld world_;  // endpoints point at it for the test
   std::shared_ptr<net::Client> client_;
   fs::path dir_;
 };
