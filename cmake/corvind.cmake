@@ -37,6 +37,10 @@ function(corvind_add_tests_of name)
                        PROPERTIES LABELS ${name} TIMEOUT 300)
 endfunction()
 
-# The real documents shared with other projects live beside the checkout.
-get_filename_component(_shared ${PROJECT_SOURCE_DIR}/../shared/fixtures ABSOLUTE)
-set(CORVIND_FIXTURES_DIR ${_shared} CACHE PATH "Real-world fixtures (version documents, packs)")
+# The real documents the tests read (version documents, packs) travel with the
+# project, so a clone alone builds and passes its tests.
+set(CORVIND_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures
+    CACHE PATH "Real-world fixtures (version documents, packs)")
+if(CORVIND_TESTS AND NOT EXISTS ${CORVIND_FIXTURES_DIR}/README.md)
+  message(FATAL_ERROR "Test fixtures not found: ${CORVIND_FIXTURES_DIR}/README.md")
+endif()

@@ -4,21 +4,24 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
+#include "core/file_read.h"
 #include "net/http.h"
 
 namespace corvind::game::testing {
 
-// versions/<id>.json of the Mojang fixtures, parsed; aborts the test binary
-// with a clear message when the fixtures are missing.
+// versions/<id>.json of the Mojang fixtures, parsed; throws (failing the test)
+// with a message naming the file when it is missing or broken.
 inline net::Json version_fixture(const std::string& id) {
   const std::string path = std::string(CORVIND_FIXTURES) + "/mojang/versions/" + id + ".json";
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return net::Json::parse(text);  // throws (failing the test) when missing or broken
+  auto text = corvind::read_file(path);
+  if (!text) throw std::runtime_error("fixture " + path + ": " + text.error());
+  auto doc = net::parse_json(*text);
+  if (!doc) throw std::runtime_error("fixture " + path + ": " + doc.error());
+  return std::move(*doc);
 }
 
 // A fresh folder under the system's temporary folder, removed with its contents.
@@ -38,9 +41,9 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
 };
 
+// The whole file, or "" when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return corvind::read_file(path).value_or("");
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {

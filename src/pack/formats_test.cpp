@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
+
+#include "core/file_read.h"
 
 namespace corvind::pack {
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// A fixture file; a missing one fails the test with its name.
+std::string fixture_text(const std::filesystem::path& p) {
+  auto text = read_file(p);
+  if (!text) throw std::runtime_error(p.string() + ": " + text.error());
+  return std::move(*text);
 }
 
 TEST(PackFormats, ReadsTheDocumentedExample) {
@@ -221,7 +224,7 @@ TEST(PackFormats, NamesEachFaultAsTheReaderMust) {
 
 TEST(PackFormats, RejectsBrokenTomlWithTheReadersMessage) {
   const std::string pack =
-      read_file(std::filesystem::path(CORVIND_FIXTURES) / "packs/austere/pack.toml");
+      fixture_text(std::filesystem::path(CORVIND_FIXTURES) / "packs/austere/pack.toml");
   const std::string cases[] = {
       pack.substr(0, pack.find("hash-format") + 14),  // truncated inside a string
       "name = \"a\"\nname = \"b\"\n",                 // a key defined twice
@@ -242,16 +245,16 @@ TEST(PackFormats, RejectsBrokenTomlWithTheReadersMessage) {
 
 TEST(PackFormats, ReadsEveryDocumentOfTheRealPack) {
   const auto root = std::filesystem::path(CORVIND_FIXTURES) / "packs/austere";
-  auto pack = parse_pack_toml(read_file(root / "pack.toml"));
+  auto pack = parse_pack_toml(fixture_text(root / "pack.toml"));
   ASSERT_TRUE(pack) << pack.error();
   EXPECT_EQ(pack->versions.at("minecraft"), "1.20.1");
-  auto index = parse_index_toml(read_file(root / pack->index.file));
+  auto index = parse_index_toml(fixture_text(root / pack->index.file));
   ASSERT_TRUE(index) << index.error();
   int metafiles = 0, curseforge = 0;
   for (const auto& f : index->files) {
     if (!f.metafile) continue;
     ++metafiles;
-    auto meta = parse_meta_toml(read_file(root / f.file));
+    auto meta = parse_meta_toml(fixture_text(root / f.file));
     ASSERT_TRUE(meta) << f.file << ": " << meta.error();
     if (!meta->download.url) {
       ASSERT_TRUE(curseforge_file_id(*meta)) << f.file;

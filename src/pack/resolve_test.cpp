@@ -60,9 +60,7 @@ class Resolve : public ::testing::Test {
     client_ = net::make_client(settings);
     dir_ = fresh_dir();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   Result<ResolvedPack> resolve(const PackSource& source, ResolveStats* stats = nullptr) {
     return resolve_pack(*client_, source, state_file(), stats);
@@ -95,7 +93,8 @@ std::vector<Entry> sorted(std::vector<Entry> v) {
 }
 
 TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
-  ASSERT_TRUE(world::serve_pack(*world_, kPacks / "austere"));
+  const auto served = world::serve_pack(*world_, kPacks / "austere");
+  ASSERT_TRUE(served) << served.error();
   ResolveStats cold;
   auto first = resolve(&cold);
   ASSERT_TRUE(first) << first.error();
@@ -159,7 +158,8 @@ TEST_F(Resolve, ResolvesTheRealAusterePackAndThenOnlyFetchesTwoFiles) {
 }
 
 TEST_F(Resolve, ExamplePackFetchesBothMetafilesThenNamesTheMissingFabric) {
-  ASSERT_TRUE(world::serve_pack(*world_, kPacks / "example"));
+  const auto served = world::serve_pack(*world_, kPacks / "example");
+  ASSERT_TRUE(served) << served.error();
   auto r = resolve();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "pack.toml sin versión de fabric");

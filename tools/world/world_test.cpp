@@ -6,10 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "core/file_read.h"
 #include "core/text.h"
 #include "net/digest.h"
 #include "net/http.h"
@@ -197,12 +196,12 @@ TEST(World, ServesAFolderAsStaticFiles) {
   auto w = World::start();
   const std::filesystem::path folder = std::filesystem::path(CORVIND_FIXTURES) / "mojang";
   ASSERT_TRUE(w->serve_directory("/mojang-meta", folder));
-  std::ifstream in(folder / "versions" / "1.20.1.json", std::ios::binary);
-  const std::string disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(disk.empty());
+  const auto disk = read_file(folder / "versions" / "1.20.1.json");
+  ASSERT_TRUE(disk) << disk.error();
   auto got = net::get_bytes(*net::make_client({}), w->url("/mojang-meta/versions/1.20.1.json"));
   ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(net::hex_digest(net::HashKind::Sha1, *got), net::hex_digest(net::HashKind::Sha1, disk));
+  EXPECT_EQ(net::hex_digest(net::HashKind::Sha1, *got),
+            net::hex_digest(net::HashKind::Sha1, *disk));
   EXPECT_FALSE(w->serve_directory("/x", folder / "no-such-folder"));
 }
 
