@@ -1,9 +1,8 @@
 #include "game/cache.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "core/file_read.h"
 #include "core/text.h"
 #include "game/install.h"
 #include "net/atomic_file.h"
@@ -11,11 +10,9 @@
 namespace corvind::game {
 
 std::optional<net::Json> read_json_cache(const std::filesystem::path& cache) {
-  std::ifstream in(cache, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(bytes)) return std::nullopt;
-  auto parsed = net::parse_json(bytes);
+  const auto bytes = read_file(cache);
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+  auto parsed = net::parse_json(*bytes);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }

@@ -1,13 +1,12 @@
 #include "pack/resolve.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
 #include "core/endpoints.h"
+#include "core/file_read.h"
 #include "core/text.h"
 #include "pack/formats.h"
 
@@ -17,17 +16,10 @@ namespace {
 
 constexpr std::size_t kMaxWorkers = 16;
 
-// The whole file, or nothing when it is missing or unreadable.
-std::optional<std::string> read_whole(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
+// A state file that is missing or cannot be read (a folder in its place
+// included) is an empty cache.
 Metas cached_metas(const std::filesystem::path& state_file) {
-  const auto bytes = read_whole(state_file);
+  const auto bytes = read_file(state_file);
   if (!bytes) return {};
   auto state = read_pack_state(*bytes);
   if (!state) return {};

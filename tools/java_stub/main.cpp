@@ -10,16 +10,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+
+#include "core/file_read.h"
 
 namespace {
 
 int obey_failure(const std::filesystem::path& control) {
-  std::ifstream in(control, std::ios::binary);
-  std::string code_line;
-  std::getline(in, code_line);
-  const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto text = corvind::read_file(control).value_or("");
+  const auto eol = text.find('\n');
+  const std::string code_line = text.substr(0, eol);
+  const std::string rest = eol == std::string::npos ? "" : text.substr(eol + 1);
   std::cerr << rest << std::flush;
   return std::atoi(code_line.c_str());
 }

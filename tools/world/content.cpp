@@ -1,11 +1,10 @@
 // Content helpers of the world: generated bodies, folders served as static
 // files, and the endpoints file written for CORVIND_ENDPOINTS.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/file_read.h"
 #include "core/text.h"
 #include "world/world.h"
 
@@ -34,10 +33,9 @@ Result<std::map<std::string, std::string>> read_folder(const std::filesystem::pa
   for (; it != end; it.increment(ec)) {
     if (ec) return fail(format("{}: {}", path_text(folder), ec.message()));
     if (!it->is_regular_file(ec)) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail(format("{}: cannot be read", path_text(it->path())));
-    files[std::filesystem::relative(it->path(), folder, ec).generic_string()] = std::move(bytes);
+    auto bytes = read_file(it->path());
+    if (!bytes) return fail(format("{}: {}", path_text(it->path()), bytes.error()));
+    files[std::filesystem::relative(it->path(), folder, ec).generic_string()] = std::move(*bytes);
   }
   return files;
 }

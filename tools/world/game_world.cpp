@@ -1,11 +1,10 @@
 #include "world/game_world.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
 
+#include "core/file_read.h"
 #include "core/text.h"
 #include "net/digest.h"
 
@@ -18,16 +17,14 @@ using net::Json;
 constexpr std::string_view kRuntimeListPath =
     "/mojang-meta/v1/products/java-runtime/2ec0cc96c44e5a76b9c8b7c39df7210883d12871/all.json";
 
-Result<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(format("{}: cannot be opened", path_text(path)));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(format("{}: cannot be read", path_text(path)));
+Result<std::string> named_file_bytes(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return fail(format("{}: {}", path_text(path), bytes.error()));
   return bytes;
 }
 
 Result<Json> read_fixture(const std::string& relative) {
-  auto text = read_whole(std::filesystem::path(CORVIND_FIXTURES) / "mojang" / relative);
+  auto text = named_file_bytes(std::filesystem::path(CORVIND_FIXTURES) / "mojang" / relative);
   if (!text) return fail(text.error());
   auto parsed = net::parse_json(*text);
   if (!parsed) return fail(format("{}: {}", relative, parsed.error()));
@@ -242,7 +239,7 @@ GameShape realistic_game() {
 }
 
 Result<ServedGame> serve_game(World& world, const GameShape& shape) {
-  auto stub = read_whole(CORVIND_JAVA_STUB);
+  auto stub = named_file_bytes(CORVIND_JAVA_STUB);
   if (!stub) return fail(stub.error());
   auto version = read_fixture(format("versions/{}.json", shape.mc));
   if (!version) return fail(version.error());

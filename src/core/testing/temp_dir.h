@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "core/file_read.h"
 
 namespace corvind::testing {
 
@@ -27,10 +28,7 @@ struct TempDir {
 
 // The whole file, or "" when it cannot be read.
 inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return read_file(path).value_or("");
 }
 
 // Writes `bytes` to `path`, creating its folders.
