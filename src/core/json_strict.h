@@ -1,7 +1,8 @@
 // A JSON reader that keeps what the strict record readers need and a dynamic
 // value drops: member order, repeated keys, and whether a number was written as
-// an integer. Strings must be valid UTF-8; a byte-order mark is an error; only
-// JSON whitespace may surround the value.
+// an integer. It reads the whole byte range: strings must be valid UTF-8, a
+// byte-order mark is an error, and only JSON whitespace may surround the value
+// (a NUL byte after it is trailing text like any other). Pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +20,22 @@ struct Node {
   bool boolean = false;
   std::uint64_t unsigned_value = 0;  // Unsigned
   std::int64_t negative_value = 0;   // Negative
-  double float_value = 0;            // Float (fraction, exponent or out of range)
-  std::string text;                  // String
-  std::vector<Node> items;           // Array
+  double float_value = 0;            // Float (fraction, exponent or beyond 64 bits)
+  // Float beyond the double range (float_value infinite): the text a reader
+  // that takes this value reports, "number out of range at line {} column {}".
+  // A skipped key never looks at it.
+  std::string error;
+  std::string text;                                   // String
+  std::vector<Node> items;                            // Array
   std::vector<std::pair<std::string, Node>> members;  // Object, in input order
 
   // First member with this key, or nullptr.
   const Node* find(std::string_view key) const;
 };
 
-// The description names line and column: "{} at line {} column {}".
+// The description names what was wrong, then line and column: "{} at line {}
+// column {}", in the words serde_json uses ("trailing characters", "EOF while
+// parsing a string", ...). It never quotes the input.
 Result<Node> parse(std::string_view text);
 
 // Appends `text` as a JSON string with the escapes our files use: \" \\ \b \t
@@ -51,6 +58,10 @@ Status read_members(const Node& n, const char* const (&keys)[N], bool (&seen)[N]
   }
   return {};
 }
+
+// "invalid type: {}, expected {}" with the value described as below, or the
+// node's own `error` when it holds a number beyond the double range.
+std::string invalid_type(const Node& node, std::string_view expected);
 
 // How serde names a value in "invalid type: {}, expected {}" texts:
 // `string "x"`, `integer `5``, `floating point `1.5``, `boolean `true``, `null`,

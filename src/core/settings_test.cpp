@@ -83,6 +83,8 @@ TEST(SettingsReader, AnyFaultGivesTheWholeDefaultRecord) {
       R"({"account": {"kind": 1, "name": "Alex"}})",
       "\xEF\xBB\xBF{" + account + "}",
       "{" + account + "} x",
+      "{" + account + "}\n" + std::string(1, '\0') + "garbage",
+      "{" + account + R"(, "ram_mb": 1e999})",
       "{" + account + R"(, "optional": {"a": null}})",
       "{" + account + R"(, "dark": null})",
       "{" + account + R"(, "event_code": 5})",
@@ -99,7 +101,7 @@ TEST(SettingsReader, AnyFaultGivesTheWholeDefaultRecord) {
 
 TEST(SettingsReader, AcceptedShapes) {
   // Unknown keys skipped, "kind" last, repeated choice keeps the last value.
-  auto s = parse_settings(R"( {"zzz": [1, {"x": null}], "optional": {"m": true, "m": false},
+  auto s = parse_settings(R"( {"zzz": [1e999, {"x": -1e400}], "optional": {"m": true, "m": false},
       "account": {"uuid": "ignored", "name": "Alex", "kind": "Offline"}, "event_code": null} )");
   ASSERT_TRUE(s.has_value()) << s.error();
   EXPECT_EQ(s->account, Account(account::Offline{"Alex"}));

@@ -6,12 +6,24 @@
 namespace corvind {
 namespace detail {
 
-std::string to_text(std::string_view s) { return std::string(s); }
-std::string to_text(const std::filesystem::path& p) { return path_text(p); }
-std::string to_text(bool b) { return b ? "true" : "false"; }
-std::string to_text(char c) { return std::string(1, c); }
-std::string to_text(long long v) { return std::to_string(v); }
-std::string to_text(unsigned long long v) { return std::to_string(v); }
+std::string to_text(std::string_view s) {
+  return std::string(s);
+}
+std::string to_text(const std::filesystem::path& p) {
+  return path_text(p);
+}
+std::string to_text(bool b) {
+  return b ? "true" : "false";
+}
+std::string to_text(char c) {
+  return std::string(1, c);
+}
+std::string to_text(long long v) {
+  return std::to_string(v);
+}
+std::string to_text(unsigned long long v) {
+  return std::to_string(v);
+}
 std::string to_text(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -45,15 +57,24 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i, std::size_t& bad) {
   if (b0 < 0x80) return 1;
   std::size_t need;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
-  else if (b0 == 0xE0) need = 2, lo = 0xA0;
-  else if (b0 >= 0xE1 && b0 <= 0xEC) need = 2;
-  else if (b0 == 0xED) need = 2, hi = 0x9F;
-  else if (b0 >= 0xEE && b0 <= 0xEF) need = 2;
-  else if (b0 == 0xF0) need = 3, lo = 0x90;
-  else if (b0 >= 0xF1 && b0 <= 0xF3) need = 3;
-  else if (b0 == 0xF4) need = 3, hi = 0x8F;
-  else return 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    need = 1;
+  else if (b0 == 0xE0)
+    need = 2, lo = 0xA0;
+  else if (b0 >= 0xE1 && b0 <= 0xEC)
+    need = 2;
+  else if (b0 == 0xED)
+    need = 2, hi = 0x9F;
+  else if (b0 >= 0xEE && b0 <= 0xEF)
+    need = 2;
+  else if (b0 == 0xF0)
+    need = 3, lo = 0x90;
+  else if (b0 >= 0xF1 && b0 <= 0xF3)
+    need = 3;
+  else if (b0 == 0xF4)
+    need = 3, hi = 0x8F;
+  else
+    return 0;
   for (std::size_t k = 1; k <= need; ++k) {
     if (i + k >= s.size()) return 0;
     const auto b = static_cast<unsigned char>(s[i + k]);
@@ -84,15 +105,19 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view s) {
+std::size_t valid_utf8_prefix(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t bad;
     const std::size_t n = utf8_sequence(s, i, bad);
-    if (!n) return false;
+    if (!n) return i;
     i += n;
   }
-  return true;
+  return i;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  return valid_utf8_prefix(s) == s.size();
 }
 
 std::string path_text(const std::filesystem::path& p) {

@@ -22,13 +22,20 @@ std::string to_text(unsigned long long v);
 std::string to_text(double v);
 template <class T>
 std::string to_text_any(const T& v) {
-  if constexpr (std::is_same_v<T, bool>) return to_text(v);
-  else if constexpr (std::is_same_v<T, char>) return to_text(v);
-  else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) return to_text(static_cast<long long>(v));
-  else if constexpr (std::is_integral_v<T>) return to_text(static_cast<unsigned long long>(v));
-  else if constexpr (std::is_floating_point_v<T>) return to_text(static_cast<double>(v));
-  else if constexpr (std::is_convertible_v<const T&, std::string_view>) return to_text(std::string_view(v));
-  else return to_text(v);
+  if constexpr (std::is_same_v<T, bool>)
+    return to_text(v);
+  else if constexpr (std::is_same_v<T, char>)
+    return to_text(v);
+  else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+    return to_text(static_cast<long long>(v));
+  else if constexpr (std::is_integral_v<T>)
+    return to_text(static_cast<unsigned long long>(v));
+  else if constexpr (std::is_floating_point_v<T>)
+    return to_text(static_cast<double>(v));
+  else if constexpr (std::is_convertible_v<const T&, std::string_view>)
+    return to_text(std::string_view(v));
+  else
+    return to_text(v);
 }
 std::string format_list(std::string_view pattern, const std::string* args, std::size_t count);
 }  // namespace detail
@@ -43,6 +50,8 @@ std::string format(std::string_view pattern, const Args&... args) {
 // one replacement per maximal invalid subpart).
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// How many leading bytes form valid UTF-8 (the offset of the first invalid sequence).
+std::size_t valid_utf8_prefix(std::string_view bytes);
 
 // A path as UTF-8 text, with any part that is not valid Unicode replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& p);

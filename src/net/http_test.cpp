@@ -380,9 +380,11 @@ TEST_F(HttpTest, BodyFailuresAreNotRetried) {
 TEST_F(HttpTest, FetchJsonNamesTheAddressAndThePosition) {
   world->file("/trailing-comma", "{\n  \"a\": 1,\n}");
   world->file("/trailing-text", "[1] x");
+  world->file("/trailing-nul", std::string("{\"a\": 1}\0{\"a\": 2}", 17));
+  world->file("/overflow", "{\"a\": [1, 2e400]}");
   world->file("/padded", " \n\t{\"b\": [1, 2.5, -3], \"a\": \"x\", \"a\": \"last\"} \r\n");
   auto client = test_client(rec);
-  for (const char* path : {"/trailing-comma", "/trailing-text"}) {
+  for (const char* path : {"/trailing-comma", "/trailing-text", "/trailing-nul", "/overflow"}) {
     const std::string url = world->url(path);
     auto got = fetch_json(*client, url);
     ASSERT_FALSE(got) << path;
@@ -694,8 +696,9 @@ TEST(FormEncode, EscapesAllButLettersDigitsAndFourMarks) {
 }
 
 TEST(ParseJson, KeepsTheLastOfARepeatedKeyAndSortsMembers) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     const char* compact;  // nullptr: a parse error
   } cases[] = {
       {R"({"z":1,"a":{"y":true,"b":null},"z":2})", R"({"a":{"b":null,"y":true},"z":2})"},
@@ -705,6 +708,11 @@ TEST(ParseJson, KeepsTheLastOfARepeatedKeyAndSortsMembers) {
       {"{} {}", nullptr},
       {"", nullptr},
       {"\xEF\xBB\xBF{}", nullptr},
+      {"{\"a\":1}\0{\"a\":2}"s, nullptr},
+      {"[1]\n\0"s, nullptr},
+      {"[1e-400, -0]", "[0.0,0]"},
+      // A dynamic value has no place for it, wherever it stands.
+      {R"({"unused": 1e999})", nullptr},
   };
   for (const auto& c : cases) {
     auto v = parse_json(c.text);
@@ -716,6 +724,7 @@ TEST(ParseJson, KeepsTheLastOfARepeatedKeyAndSortsMembers) {
       EXPECT_THAT(v.error(), ::testing::MatchesRegex(".+ at line [0-9]+ column [0-9]+")) << c.text;
     }
   }
+  EXPECT_EQ(parse_json(R"({"unused": 1e999})"), fail("number out of range at line 1 column 16"));
 }
 
 TEST(ParseJson, RefusesNestingPastTheReadersLimit) {

@@ -11,6 +11,17 @@ namespace corvind::net {
 
 namespace {
 
+// The first number beyond the double range, in document order: a dynamic value
+// cannot hold it, so the whole document is refused with its text.
+const json::Node* out_of_range(const json::Node& n) {
+  if (!n.error.empty()) return &n;
+  for (const auto& item : n.items)
+    if (const auto* found = out_of_range(item)) return found;
+  for (const auto& [key, value] : n.members)
+    if (const auto* found = out_of_range(value)) return found;
+  return nullptr;
+}
+
 Json to_value(json::Node& n) {
   switch (n.kind) {
     case json::Node::Null:
@@ -44,6 +55,7 @@ Json to_value(json::Node& n) {
 Result<Json> parse_json(std::string_view text) {
   auto node = json::parse(text);
   if (!node) return fail(node.error());
+  if (const auto* bad = out_of_range(*node)) return fail(bad->error);
   return to_value(*node);
 }
 

@@ -47,9 +47,7 @@ std::size_t scalar_count(std::string_view s) {
   return n;
 }
 
-std::string invalid_type(const Node& n, std::string_view expected) {
-  return format("invalid type: {}, expected {}", json::describe(n), expected);
-}
+using json::invalid_type;
 
 Result<std::optional<std::string>> optional_text(const Node& n) {
   if (n.kind == Node::Null) return std::optional<std::string>();

@@ -12,7 +12,7 @@ namespace {
 TEST(EventAnswer, ReadsEveryFieldAndSkipsUnknownKeys) {
   auto full = event_from_json(
       R"({"id":"summer-24","name":"Verano","image":"https://e/i.png","url":"https://e",)"
-      R"("ram_mb":4294967295,"server":"play.e:25565","extra":{"id":5},)"
+      R"("ram_mb":4294967295,"server":"play.e:25565","extra":{"id":5,"weight":1e999},)"
       R"("pack":{"url":"https://e/pack/pack.toml","files":{"a":"https://e/a"},"more":[]}} )"
       "\n");
   ASSERT_TRUE(full) << full.error();
@@ -37,8 +37,9 @@ TEST(EventAnswer, ReadsEveryFieldAndSkipsUnknownKeys) {
 }
 
 TEST(EventAnswer, RejectsWhatIsNotAnEvent) {
+  using namespace std::string_literals;
   const struct {
-    const char* body;
+    std::string body;
     const char* error;  // the reader's description; none: any parse error
   } cases[] = {
       {R"({"id":"x","name":"N"})", "missing field `pack`"},
@@ -62,7 +63,11 @@ TEST(EventAnswer, RejectsWhatIsNotAnEvent) {
       {R"({"id":"x","name":"N","pack":"p"})",
        "invalid type: string \"p\", expected struct PackRef"},
       {R"(["x","N",null,null,null,null,{}])", "invalid type: sequence, expected struct Event"},
-      {R"({"id":"x","name":"N","pack":{}} x)", nullptr},
+      {R"({"id":"x","name":"N","pack":{},"ram_mb":1e999})",
+       "number out of range at line 1 column 45"},
+      {R"({"id":"x","name":"N","pack":{}} x)", "trailing characters at line 1 column 33"},
+      {"{\"id\":\"x\",\"name\":\"N\",\"pack\":{}}\n\0\"more\""s,
+       "trailing characters at line 2 column 1"},
       {"", nullptr},
   };
   for (const auto& c : cases) {
@@ -171,6 +176,8 @@ TEST_F(Redeem, TurnsEachAnswerIntoItsText) {
       {world::json_reply(200, R"({"id":"x","name":"N","ram_mb":-1,"pack":{}})"),
        invalid + "invalid value: integer `-1`, expected u32"},
       {world::json_reply(200, R"({"id":"x","name":"N"})"), invalid + "missing field `pack`"},
+      {world::json_reply(200, R"({"id":"x","name":"N","pack":{},"ram_mb":-1e400})"),
+       invalid + "number out of range at line 1 column 46"},
       {reset, invalid},
       {world::event_reply(sample_event("Summer")), "El evento tiene un id no válido."},
       {world::event_reply(sample_event("veraño")), "El evento tiene un id no válido."},

@@ -9,18 +9,18 @@ namespace {
 
 using json::Node;
 
-Status invalid_type(const Node& n, std::string_view expected) {
-  return fail(format("invalid type: {}, expected {}", json::describe(n), expected));
+Status wrong_type(const Node& n, std::string_view expected) {
+  return fail(json::invalid_type(n, expected));
 }
 
 Status read_text(const Node& n, std::string& out) {
-  if (n.kind != Node::String) return invalid_type(n, "a string");
+  if (n.kind != Node::String) return wrong_type(n, "a string");
   out = n.text;
   return {};
 }
 
 Status read_bool(const Node& n, bool& out) {
-  if (n.kind != Node::Bool) return invalid_type(n, "a boolean");
+  if (n.kind != Node::Bool) return wrong_type(n, "a boolean");
   out = n.boolean;
   return {};
 }
@@ -39,7 +39,7 @@ Status read_fields(const Node& n, std::string_view name, const char* const (&key
       if (auto r = read(i, n.items[i]); !r) return r;
     return {};
   }
-  if (n.kind != Node::Object) return invalid_type(n, format("struct {}", name));
+  if (n.kind != Node::Object) return wrong_type(n, format("struct {}", name));
   bool seen[N] = {};
   if (auto r = json::read_members(n, keys, seen, read); !r) return r;
   for (std::size_t i = 0; i < N; ++i)
@@ -99,10 +99,10 @@ Result<Entry> read_entry(const Node& n) {
 }
 
 Status read_metas(const Node& n, Metas& out) {
-  if (n.kind != Node::Object) return invalid_type(n, "a map");
+  if (n.kind != Node::Object) return wrong_type(n, "a map");
   out.clear();
   for (const auto& [key, value] : n.members) {
-    if (value.kind != Node::Array) return invalid_type(value, "a tuple of size 2");
+    if (value.kind != Node::Array) return wrong_type(value, "a tuple of size 2");
     if (value.items.size() != 2)
       return fail(format("invalid length {}, expected a tuple of size 2", value.items.size()));
     std::pair<std::string, std::optional<Entry>> member;
@@ -118,7 +118,7 @@ Status read_metas(const Node& n, Metas& out) {
 }
 
 Status read_installed(const Node& n, std::map<std::string, std::string>& out) {
-  if (n.kind != Node::Object) return invalid_type(n, "a map");
+  if (n.kind != Node::Object) return wrong_type(n, "a map");
   out.clear();
   for (const auto& [key, value] : n.members) {
     std::string hash;
@@ -152,7 +152,6 @@ void append_entry(std::string& out, const Entry& e) {
 }
 
 }  // namespace
-
 
 Result<State> pack_state_from_json(std::string_view bytes) {
   auto root = json::parse(bytes);

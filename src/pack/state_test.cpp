@@ -58,7 +58,7 @@ TEST(PackState, ReadsWhatItWritesAndTheOtherAcceptedForms) {
       "\"preserve\":true,\"more\":null}],"
       "\"m2\":[\"h\",[\"p2\",\"u\",\"sha1\",\"x\",false,[\"N\",\"D\",false]]],"
       "\"m3\":[\"old\",null],\"m3\":[\"new\",{\"path\":\"p3\",\"url\":\"u\",\"hash_format\":\"f\","
-      "\"hash\":\"x\",\"preserve\":false,\"optional\":null}]}}\n");
+      "\"hash\":\"x\",\"preserve\":false,\"optional\":null,\"size\":1e999}]}}\n");
   ASSERT_TRUE(other) << other.error();
   EXPECT_EQ(other->installed.at("a"), "2");
   EXPECT_EQ(other->metas.at("m1").second, (Entry{"p", "u", "sha1", "x", true, std::nullopt}));
@@ -80,6 +80,8 @@ TEST(PackState, RejectsTheWholeFileForAnyFault) {
       R"({"installed":{}})",
       R"({"metas":{},"installed":{},"metas":{}})",
       R"({"metas":{},"installed":{}}x)",
+      std::string("{\"metas\":{},\"installed\":{}}\0x", 30),
+      R"({"metas":{},"installed":{"a":1e999}})",
       R"({"metas":{},"installed":{}} {})",
       "\xEF\xBB\xBF{\"metas\":{},\"installed\":{}}",
       R"({"metas":{},"installed":{"a":1}})",
