@@ -1,9 +1,8 @@
 #include "pack/formats.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <sstream>
+#include <toml.hpp>
 
 #include "core/text.h"
 

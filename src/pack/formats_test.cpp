@@ -243,6 +243,29 @@ TEST(PackFormats, RejectsBrokenTomlWithTheReadersMessage) {
   EXPECT_EQ(index_toml_error("boom"), "index.toml: boom");
 }
 
+// Inputs that reached an assertion or undefined behaviour inside the TOML library;
+// every build type must give the reader's error text for them.
+TEST(PackFormats, HostileTomlGivesTheReadersError) {
+  const std::string cases[] = {
+      "[=",
+      "[[=",
+      "[#",
+      "[=]\nname = \"a\"\n",
+      "name = \"a\"\n[[=]]\n",
+      "\xc8\xb9",                  // a non-ASCII letter where white space may stand
+      "name = \"a\"\n\xc8\xb9\n",  // the same at the start of a later line
+  };
+  const auto error_of = [](const auto& r) { return r ? std::string("accepted") : r.error(); };
+  for (const auto& text : cases) {
+    for (const std::string& error :
+         {error_of(parse_pack_toml(text)), error_of(parse_index_toml(text)),
+          error_of(parse_meta_toml(text))}) {
+      EXPECT_NE(error.find(" at line "), std::string::npos) << text << ": " << error;
+      EXPECT_EQ(error.find("missing field"), std::string::npos) << text << ": " << error;
+    }
+  }
+}
+
 TEST(PackFormats, ReadsEveryDocumentOfTheRealPack) {
   const auto root = std::filesystem::path(CORVIND_FIXTURES) / "packs/austere";
   auto pack = parse_pack_toml(fixture_text(root / "pack.toml"));
