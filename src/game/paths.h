@@ -11,9 +11,10 @@
 namespace corvind::game {
 
 // `folder` joined with `relative`, where both "/" and "\" separate components
-// on every system. Refused with "Ruta no válida: {}" (the relative text) when it
-// is empty, absolute, starts with a drive or root prefix, or has a ".."
-// component: any of these could put a file outside `folder`.
+// on every system. Refused with "Ruta no válida: {}" (the relative text) by the
+// rules of core/inside_path.h: empty or only ".", absolute, a drive or root
+// prefix, a ".." component, a control character, or a component Windows would
+// read otherwise; any of these could put a file outside `folder` or on it.
 Result<std::filesystem::path> join_inside(const std::filesystem::path& folder,
                                           std::string_view relative);
 

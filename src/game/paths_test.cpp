@@ -26,12 +26,14 @@ TEST(JoinInside, KeepsRelativePathsInsideTheFolder) {
 }
 
 TEST(JoinInside, RefusesPathsThatLeaveTheFolder) {
-  for (const char* relative :
-       {"../../x", "a/../../x", "..", "a\\..\\..\\x", "/etc/passwd", "\\Windows\\x", "C:\\x", "C:x",
-        "a/C:/x", "\\\\server\\share\\x", "", ".", "./"}) {
+  using namespace std::string_literals;
+  for (const std::string& relative :
+       {"../../x"s, "a/../../x"s, ".."s, "a\\..\\..\\x"s, "/etc/passwd"s, "\\Windows\\x"s, "C:\\x"s,
+        "C:x"s, "a/C:/x"s, "\\\\server\\share\\x"s, ""s, "."s, "./"s, "..\0/x"s, "bin/"s,
+        "bin/java.exe "s, "bin/CON"s, "bin/java.exe:x"s}) {
     const auto joined = join_inside("/r", relative);
     ASSERT_FALSE(joined) << relative;
-    EXPECT_EQ(joined.error(), std::string("Ruta no válida: ") + relative);
+    EXPECT_EQ(joined.error(), "Ruta no válida: " + relative);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/endpoints.h"
 #include "core/file_read.h"
+#include "core/inside_path.h"
 #include "core/text.h"
 #include "pack/formats.h"
 
@@ -34,18 +35,7 @@ std::string curseforge_url(const std::string& base, std::int64_t file_id,
 }  // namespace
 
 Status check_entry_path(std::string_view path) {
-  const bool rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
-  const bool drive = path.size() >= 2 && path[1] == ':' &&
-                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  bool climbs = false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const auto end = std::min(path.find_first_of("/\\", start), path.size());
-    if (path.substr(start, end - start) == "..") climbs = true;
-    start = end + 1;
-  }
-  if (rooted || drive || climbs)
-    return fail(format("{}: ruta fuera de la carpeta del juego", path));
+  if (!inside_components(path)) return fail(format("{}: ruta fuera de la carpeta del juego", path));
   return {};
 }
 

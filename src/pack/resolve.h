@@ -81,8 +81,10 @@ void pack_entry_worker(WorkerShared& shared);
 MetaResult resolve_meta_job(net::Client& client, const MetaJob& job, const PackSource& source,
                             const std::string& curseforge_base);
 
-// Refuses a path that would leave the game folder: absolute, with a drive or root
-// prefix, or with a ".." component ("/" and "\" both separate).
+// Refuses, with "{}: ruta fuera de la carpeta del juego", a path that would leave
+// the game folder or name it whole: absolute, with a drive or root prefix, a
+// ".." component, a control character, nothing but "." components, or a name
+// Windows would read otherwise (core/inside_path.h has the rules).
 Status check_entry_path(std::string_view path);
 
 // Where a metafile's mod goes: the metafile's folder, "/", `filename`.

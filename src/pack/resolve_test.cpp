@@ -388,6 +388,23 @@ TEST_F(Resolve, ReportsEachFaultWithItsText) {
        nullptr,
        "mods\\..\\..\\x" + climbs,
        false},
+      {"plain ..\\0/x",
+       {ok, {std::string("..\0/x", 4), "x"}},
+       nullptr,
+       std::string("..\0/x", 4) + climbs,
+       false},
+      {"plain .", {ok, {".", "x"}}, nullptr, "." + climbs, false},
+      {"plain CON.txt", {ok, {"config/CON.txt", "x"}}, nullptr, "config/CON.txt" + climbs, false},
+      {"filename with an escaped NUL",
+       {{"mods/b.pw.toml",
+         world::metafile_toml({.name = "B", .filename = std::string("..\0", 3), .url = "u"}),
+         true}},
+       nullptr,
+       std::string("mods/..\0", 8) + climbs},
+      {"empty filename names the folder",
+       {{"mods/b.pw.toml", world::metafile_toml({.name = "B", .filename = "", .url = "u"}), true}},
+       nullptr,
+       "mods/" + climbs},
       {"plain config/../../x",
        {ok, {"config/../../x", "x"}},
        nullptr,
@@ -471,12 +488,15 @@ TEST_F(Resolve, ChecksDigestsAndPassesFetchFailuresOn) {
   EXPECT_TRUE(resolve());  // the world serves again
 }
 
-TEST(EntryPath, RefusesOnlyPathsThatLeaveTheGameFolder) {
-  for (const char* ok : {"mods/a.jar", "a", "..a/b", "a../b", "mods/.../x", "./x", "a/./b", "",
-                         "mods/C:/x", "mods/a:b"})
+TEST(EntryPath, RefusesPathsThatLeaveOrNameTheGameFolder) {
+  for (const char* ok : {"mods/a.jar", "a", "..a/b", "./x", "a/./b"})
     EXPECT_TRUE(check_entry_path(ok)) << ok;
-  for (const char* bad : {"..", "../x", "a/..", "a/../../b", "a\\..\\b", "/x", "\\x", "//server/x",
-                          "\\\\?\\C:\\x", "C:/x", "z:x", "C:", "a:b"})
+  // Besides what climbs or is rooted: the game folder itself, and names that
+  // Windows reads otherwise (core/inside_path_test.cpp has the whole table).
+  for (const char* bad :
+       {"..",           "../x",     "a/..",  "a/../../b",  "a\\..\\b",    "/x", "\\x", "//server/x",
+        "\\\\?\\C:\\x", "C:/x",     "z:x",   "C:",         "a:b",         "",   ".",   "./",
+        "mods/C:/x",    "mods/a:b", "a../b", "mods/.../x", "mods/nul.jar"})
     EXPECT_FALSE(check_entry_path(bad)) << bad;
 }
 

@@ -46,6 +46,12 @@ std::string toml_string(std::string_view s) {
   // Basic strings; only what TOML requires is escaped.
   std::string out = "\"";
   for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out +=
+          format("\\u{}{}{}{}", '0', '0', "0123456789ABCDEF"[b >> 4], "0123456789ABCDEF"[b & 15]);
+      continue;
+    }
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
