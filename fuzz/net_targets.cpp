@@ -1,0 +1,90 @@
+// Bytes straight from a server: gzip bodies, Base64 texts, pictures.
+#include <algorithm>
+#include <optional>
+
+#include "auth/base64.h"
+#include "checks.h"
+#include "net/texture.h"
+#include "net/transport.h"
+
+namespace corvind::fuzz {
+
+namespace {
+
+constexpr std::size_t kMaxOutput = 64 << 20;  // a gzip bomb stops here
+
+struct Decoded {
+  bool ok = true;
+  std::string bytes;
+  bool complete = false;
+};
+
+// The body fed in the pieces given; the decoder's verdict must not depend on them.
+Decoded gunzip_in_pieces(std::string_view input, std::size_t cut) {
+  net::detail::Gunzip gunzip;
+  Decoded d;
+  const auto out = [&](std::string_view piece) -> Status {
+    if (d.bytes.size() + piece.size() > kMaxOutput) return fail("too large");
+    d.bytes.append(piece);
+    return {};
+  };
+  for (const std::string_view part : {input.substr(0, cut), input.substr(cut)}) {
+    if (!gunzip.feed(part, out)) {
+      d.ok = false;
+      return d;
+    }
+  }
+  d.complete = gunzip.complete();
+  return d;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string check_gunzip(std::string_view input) {
+  const Decoded whole = gunzip_in_pieces(input, input.size());
+  const std::size_t cut = input.empty() ? 0 : static_cast<unsigned char>(input[0]) % input.size();
+  const Decoded split = gunzip_in_pieces(input, cut);
+  if (whole.ok != split.ok) return "the verdict depends on where the body was cut";
+  if (whole.ok && (whole.bytes != split.bytes || whole.complete != split.complete))
+    return "the decoded body depends on where the body was cut";
+  return "";
+}
+
+std::string check_base64(std::string_view input) {
+  if (const auto decoded = auth::base64_decode(input); decoded && base64_encode(*decoded) != input)
+    return "accepted a text that is not the one form of its bytes";
+  const std::string encoded = base64_encode(input);
+  const auto back = auth::base64_decode(encoded);
+  if (!back || *back != input) return "refused or changed the encoding of some bytes: " + encoded;
+  return "";
+}
+
+std::string check_texture(std::string_view input) {
+  GuiContext gui;
+  gui.create_texture = [](Texture t) { return std::make_shared<const Texture>(std::move(t)); };
+  const auto texture = net::texture_from_bytes(gui, "fuzz", input);
+  if (!texture) return "";
+  const Texture& t = **texture;
+  if (t.width < 1 || t.height < 1) return "an empty picture became a texture";
+  if (t.width > 4096 || t.height > 4096) return "a picture beyond 4096 x 4096 became a texture";
+  if (t.rgba.size() != static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4)
+    return "the pixels do not match the size";
+  if (t.name != "fuzz") return "the texture lost its name";
+  return "";
+}
+
+}  // namespace corvind::fuzz
