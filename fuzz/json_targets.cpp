@@ -87,6 +87,20 @@ std::string canonical(const json::Node& n) {
   return out;
 }
 
+// A record file: what it reads holds no NUL byte, and what the writer makes of
+// it reads back as the same record.
+template <class Read, class Write>
+std::string check_record(std::string_view input, Read read, Write write) {
+  const auto record = read(input);
+  if (!record) return check_user_text(record.error());
+  if (auto bad = check_no_nul(input); !bad.empty()) return bad;
+  const std::string written = write(*record);
+  const auto again = read(written);
+  if (!again) return "a written record does not read back: " + again.error();
+  if (*again != *record) return "a written record reads back otherwise: " + written;
+  return "";
+}
+
 }  // namespace
 
 std::string check_json_strict(std::string_view input) {
@@ -126,25 +140,11 @@ std::string check_parse_json(std::string_view input) {
 }
 
 std::string check_settings(std::string_view input) {
-  const auto settings = parse_settings(input);
-  if (!settings) return check_user_text(settings.error());
-  if (auto bad = check_no_nul(input); !bad.empty()) return bad;
-  const std::string saved = settings_json(*settings);
-  const auto again = parse_settings(saved);
-  if (!again) return "a saved record does not read back: " + again.error();
-  if (*again != *settings) return "a saved record reads back otherwise: " + saved;
-  return "";
+  return check_record(input, parse_settings, settings_json);
 }
 
 std::string check_pack_state(std::string_view input) {
-  const auto state = pack::pack_state_from_json(input);
-  if (!state) return check_user_text(state.error());
-  if (auto bad = check_no_nul(input); !bad.empty()) return bad;
-  const std::string saved = pack::pack_state_to_json(*state);
-  const auto again = pack::pack_state_from_json(saved);
-  if (!again) return "a written state does not read back: " + again.error();
-  if (*again != *state) return "a written state reads back otherwise: " + saved;
-  return "";
+  return check_record(input, pack::pack_state_from_json, pack::pack_state_to_json);
 }
 
 std::string check_event(std::string_view input) {
