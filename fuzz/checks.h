@@ -22,7 +22,7 @@ std::string check_path(std::string_view input);
 
 // "" when `error` is a reader's text the user may see: not empty, and no
 // library's internal tag or exception text in it.
-std::string check_user_text(const std::string& error);
+std::string check_user_text(const std::string& error, std::string_view input);
 
 // "" when `error` also ends in " at line L column C" with a position that lies
 // within `input`.

@@ -92,7 +92,7 @@ std::string canonical(const json::Node& n) {
 template <class Read, class Write>
 std::string check_record(std::string_view input, Read read, Write write) {
   const auto record = read(input);
-  if (!record) return check_user_text(record.error());
+  if (!record) return check_user_text(record.error(), input);
   if (auto bad = check_no_nul(input); !bad.empty()) return bad;
   const std::string written = write(*record);
   const auto again = read(written);
@@ -149,7 +149,7 @@ std::string check_pack_state(std::string_view input) {
 
 std::string check_event(std::string_view input) {
   const auto event = pack::event_from_json(input);
-  if (!event) return check_user_text(event.error());
+  if (!event) return check_user_text(event.error(), input);
   (void)pack::valid_event_id(event->id);
   return check_no_nul(input);
 }

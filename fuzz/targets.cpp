@@ -35,17 +35,19 @@ const Target* find_target(std::string_view name) {
   return nullptr;
 }
 
-std::string check_user_text(const std::string& error) {
+std::string check_user_text(const std::string& error, std::string_view input) {
   if (error.empty()) return "an empty error text";
-  // Texts may quote a value found ("invalid type: string ..."), so only the
-  // libraries' own markers count.
-  for (const char* tag : {"[json.exception", "json.exception.", "basic_filebuf", "std::bad_"})
-    if (error.find(tag) != std::string::npos) return "a library's text reached the user: " + error;
+  // Texts may quote a value found ("invalid type: string ..."): a marker
+  // counts only when the input did not bring it.
+  for (const std::string_view tag :
+       {"[json.exception", "json.exception.", "basic_filebuf", "std::bad_"})
+    if (error.find(tag) != std::string::npos && input.find(tag) == std::string_view::npos)
+      return "a library's text reached the user: " + error;
   return "";
 }
 
 std::string check_positioned(const std::string& error, std::string_view input) {
-  if (auto bad = check_user_text(error); !bad.empty()) return bad;
+  if (auto bad = check_user_text(error, input); !bad.empty()) return bad;
   const auto at = error.rfind(" at line ");
   const auto column = error.rfind(" column ");
   if (at == std::string::npos || column == std::string::npos || column < at)
