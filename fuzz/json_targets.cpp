@@ -22,7 +22,7 @@ std::string check_no_nul(std::string_view input) {
 }
 
 bool has_out_of_range(const json::Node& n) {
-  if (!n.error.empty()) return true;
+  if (n.beyond_range_line) return true;
   for (const auto& item : n.items)
     if (has_out_of_range(item)) return true;
   for (const auto& [key, value] : n.members)
@@ -46,7 +46,7 @@ void canonical(const json::Node& n, std::string& out) {
       out += std::to_string(n.negative_value);
       return;
     case json::Node::Float: {
-      if (!n.error.empty()) {
+      if (n.beyond_range_line) {
         out += n.float_value < 0 ? "-1e999" : "1e999";
         return;
       }

@@ -1,10 +1,13 @@
 #include "core/json_strict.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include "core/text.h"
 
@@ -25,18 +28,33 @@ struct Reader {
   std::size_t at = 0;
   std::size_t depth = 0;
   std::string error;  // set once; every step returns false after it
+  // Children of the container being read at each depth, gathered here and
+  // moved into a vector of the right size when it closes: growing every
+  // container's own vector cost most of the reading time. Sized once, so that
+  // a reference to one level survives the reading of deeper ones.
+  std::vector<std::vector<Node>> items_at = std::vector<std::vector<Node>>(kMaxDepth + 1);
+  std::vector<std::vector<std::pair<std::string, Node>>> members_at =
+      std::vector<std::vector<std::pair<std::string, Node>>>(kMaxDepth + 1);
 
   bool eof() const { return at >= text.size(); }
   char peek() const { return text[at]; }
 
+  // Lines counted so far: positions are asked for in increasing order (numbers
+  // beyond the range, then at most one error), so each byte is counted once.
+  std::size_t counted_to = 0, counted_line = 1, counted_line_start = 0;
+
   // Line and column of the byte at `offset`, both counted from 1 as the
   // readers' texts give them; `offset` == size names the end of the text and,
   // like a reader that ran out, gives the column of the last byte read.
-  std::string position(std::size_t offset) const {
-    std::size_t line = 1, line_start = 0;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
-      if (text[i] == '\n') ++line, line_start = i + 1;
-    const std::size_t column = offset - line_start + (offset < text.size() ? 1 : 0);
+  std::pair<std::size_t, std::size_t> line_column(std::size_t offset) {
+    offset = std::min(offset, text.size());
+    if (offset < counted_to) counted_to = 0, counted_line = 1, counted_line_start = 0;
+    for (; counted_to < offset; ++counted_to)
+      if (text[counted_to] == '\n') ++counted_line, counted_line_start = counted_to + 1;
+    return {counted_line, offset - counted_line_start + (offset < text.size() ? 1 : 0)};
+  }
+  std::string position(std::size_t offset) {
+    const auto [line, column] = line_column(offset);
     return format("at line {} column {}", line, column);
   }
 
@@ -92,18 +110,29 @@ struct Reader {
     return true;
   }
 
+  template <class T>
+  bool close(std::vector<T>& into, std::vector<T>& gathered) {
+    into.assign(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
+    gathered.clear();
+    ++at;
+    --depth;
+    return true;
+  }
+
   bool array(Node& out) {
     out.kind = Node::Array;
     if (!enter()) return false;
     skip_space();
     if (eof()) return fail_here("EOF while parsing a list");
     if (peek() == ']') return ++at, --depth, true;
+    auto& items = items_at[depth];
+    items.clear();
     for (;;) {
-      out.items.emplace_back();
-      if (!value(out.items.back())) return false;
+      items.emplace_back();
+      if (!value(items.back())) return false;
       skip_space();
       if (eof()) return fail_here("EOF while parsing a list");
-      if (peek() == ']') return ++at, --depth, true;
+      if (peek() == ']') return close(out.items, items);
       if (peek() != ',') return fail_here("expected `,` or `]`");
       ++at;
       skip_space();
@@ -118,6 +147,8 @@ struct Reader {
     skip_space();
     if (eof()) return fail_here("EOF while parsing an object");
     if (peek() == '}') return ++at, --depth, true;
+    auto& members = members_at[depth];
+    members.clear();
     for (;;) {
       if (peek() != '"') return fail_here("key must be a string");
       std::string key;
@@ -126,11 +157,11 @@ struct Reader {
       if (eof()) return fail_here("EOF while parsing an object");
       if (peek() != ':') return fail_here("expected `:`");
       ++at;
-      out.members.emplace_back(std::move(key), Node{});
-      if (!value(out.members.back().second)) return false;
+      members.emplace_back(std::move(key), Node{});
+      if (!value(members.back().second)) return false;
       skip_space();
       if (eof()) return fail_here("EOF while parsing an object");
-      if (peek() == '}') return ++at, --depth, true;
+      if (peek() == '}') return close(out.members, members);
       if (peek() != ',') return fail_here("expected `,` or `}`");
       ++at;
       skip_space();
@@ -327,8 +358,12 @@ struct Reader {
     out.float_value = v;
     // Beyond the double range: kept, so that a reader skipping this key never
     // looks at it; a reader that takes its value reports it.
-    if (std::isinf(v))
-      out.error = format("number out of range {}", position(begin + token.size() - 1));
+    if (std::isinf(v)) {
+      const auto [line, column] = line_column(begin + token.size() - 1);
+      out.beyond_range_line = static_cast<std::uint32_t>(std::min<std::size_t>(line, UINT32_MAX));
+      out.beyond_range_column =
+          static_cast<std::uint32_t>(std::min<std::size_t>(column, UINT32_MAX));
+    }
     return true;
   }
 
@@ -397,8 +432,14 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 std::string invalid_type(const Node& n, std::string_view expected) {
-  if (!n.error.empty()) return n.error;
+  if (n.beyond_range_line) return number_error(n);
   return format("invalid type: {}, expected {}", describe(n), expected);
+}
+
+std::string number_error(const Node& n) {
+  if (!n.beyond_range_line) return "";
+  return format("number out of range at line {} column {}", n.beyond_range_line,
+                n.beyond_range_column);
 }
 
 std::string describe(const Node& n) {

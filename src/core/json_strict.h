@@ -21,10 +21,11 @@ struct Node {
   std::uint64_t unsigned_value = 0;  // Unsigned
   std::int64_t negative_value = 0;   // Negative
   double float_value = 0;            // Float (fraction, exponent or beyond 64 bits)
-  // Float beyond the double range (float_value infinite): the text a reader
-  // that takes this value reports, "number out of range at line {} column {}".
-  // A skipped key never looks at it.
-  std::string error;
+  // Float beyond the double range (float_value infinite): where the number
+  // ends, both from 1; 0 for every other node. A skipped key never looks at
+  // it; a reader that takes the value reports `number_error`.
+  std::uint32_t beyond_range_line = 0;
+  std::uint32_t beyond_range_column = 0;
   std::string text;                                   // String
   std::vector<Node> items;                            // Array
   std::vector<std::pair<std::string, Node>> members;  // Object, in input order
@@ -59,8 +60,12 @@ Status read_members(const Node& n, const char* const (&keys)[N], bool (&seen)[N]
   return {};
 }
 
+// "number out of range at line {} column {}" for a number beyond the double
+// range, else "".
+std::string number_error(const Node& node);
+
 // "invalid type: {}, expected {}" with the value described as below, or the
-// node's own `error` when it holds a number beyond the double range.
+// `number_error` of a number beyond the double range.
 std::string invalid_type(const Node& node, std::string_view expected);
 
 // How serde names a value in "invalid type: {}, expected {}" texts:

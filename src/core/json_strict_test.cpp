@@ -81,11 +81,11 @@ TEST(StrictJson, NumbersBeyondTheDoubleRangeFailOnlyWhenRead) {
       " \"min\": -9223372036854775808, \"below\": -9223372036854775809}");
   ASSERT_TRUE(n) << n.error();
   const Node& skip = *n->find("skip");
-  EXPECT_EQ(skip.items[0].error, "number out of range at line 1 column 15");
+  EXPECT_EQ(number_error(skip.items[0]), "number out of range at line 1 column 15");
   EXPECT_EQ(invalid_type(skip.items[0], "u32"), "number out of range at line 1 column 15");
   EXPECT_EQ(skip.items[1].float_value, -HUGE_VAL);
   EXPECT_EQ(n->find("tiny")->kind, Node::Float);  // below the range: zero, as any reader has it
-  EXPECT_TRUE(n->find("tiny")->error.empty());
+  EXPECT_EQ(number_error(*n->find("tiny")), "");
   EXPECT_EQ(n->find("big")->kind, Node::Float);
   EXPECT_EQ(n->find("min")->negative_value, INT64_MIN);
   EXPECT_EQ(n->find("below")->kind, Node::Float);

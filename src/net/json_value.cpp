@@ -14,7 +14,7 @@ namespace {
 // The first number beyond the double range, in document order: a dynamic value
 // cannot hold it, so the whole document is refused with its text.
 const json::Node* out_of_range(const json::Node& n) {
-  if (!n.error.empty()) return &n;
+  if (n.beyond_range_line) return &n;
   for (const auto& item : n.items)
     if (const auto* found = out_of_range(item)) return found;
   for (const auto& [key, value] : n.members)
@@ -55,7 +55,7 @@ Json to_value(json::Node& n) {
 Result<Json> parse_json(std::string_view text) {
   auto node = json::parse(text);
   if (!node) return fail(node.error());
-  if (const auto* bad = out_of_range(*node)) return fail(bad->error);
+  if (const auto* bad = out_of_range(*node)) return fail(json::number_error(*bad));
   return to_value(*node);
 }
 
