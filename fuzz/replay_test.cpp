@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <vector>
 
 #include "core/file_read.h"
 #include "targets.h"
 
 namespace corvind::fuzz {
+
+void PrintTo(const Target& target, std::ostream* os) {
+  *os << target.name;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
