@@ -4,17 +4,19 @@
 // jump then skips no destructor, and the record frees the library's state.
 #include "net/picture.h"
 
+#include <png.h>
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
-#include <png.h>
-
+// jpeglib.h uses FILE and size_t without declaring them.
+// clang-format off
 #include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 namespace corvind::net {
 

@@ -1,17 +1,21 @@
 #include "net/picture.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <array>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+// jpeglib.h uses FILE and size_t without declaring them.
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 #include "core/text.h"
 
