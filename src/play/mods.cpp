@@ -1,5 +1,6 @@
 #include "play/mods.h"
 
+#include <algorithm>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -69,17 +70,33 @@ Status sync_attempt(const pack::ResolvedPack& pack, const Choices& choices,
   std::map<std::string, std::string> wanted;
   std::vector<net::DownloadJob> downloads;
 
+  // A pack may name one path twice (a mod listed from two sources, each with a
+  // digest of its own). The last entry counts, as in `wanted`; a file recorded
+  // under the hash of any of them is up to date, so that the file is neither
+  // deleted nor fetched again at every run.
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<const pack::Entry*>> named;
   for (const pack::Entry& entry : pack.entries) {
-    // Resolution refused every path that would leave the game folder.
-    const fs::path target = game_dir / entry.path;
     if (!enabled(entry, choices)) continue;
-    wanted.insert_or_assign(entry.path, entry.hash);
-    const bool found = present(target);
-    if (found) {
-      const auto recorded = installed.find(entry.path);
-      if (recorded != installed.end() && recorded->second == entry.hash) continue;
-      if (entry.preserve) continue;
-      if (Status removed = remove_entry(target, entry.path); !removed) return removed;
+    auto& same_path = named[entry.path];
+    if (same_path.empty()) order.push_back(entry.path);
+    same_path.push_back(&entry);
+  }
+
+  for (const std::string& path : order) {
+    const std::vector<const pack::Entry*>& same_path = named[path];
+    const pack::Entry& entry = *same_path.back();
+    // Resolution refused every path that would leave the game folder.
+    const fs::path target = game_dir / path;
+    wanted.insert_or_assign(path, entry.hash);
+    if (present(target)) {
+      const auto recorded = installed.find(path);
+      const bool unchanged =
+          recorded != installed.end() &&
+          std::any_of(same_path.begin(), same_path.end(),
+                      [&](const pack::Entry* e) { return e->hash == recorded->second; });
+      if (unchanged || entry.preserve) continue;
+      if (Status removed = remove_entry(target, path); !removed) return removed;
     }
     downloads.push_back(download_of(entry, target));
   }
