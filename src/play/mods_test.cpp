@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 using corvind::testing::StatusLog;
 
 // A pack file as a case writes it; the world serves its body at /m/<path>.
-struct Spec {
+struct Listed {
   std::string path;
   std::string body;
   std::string hash_format = "sha1";
@@ -57,7 +57,7 @@ struct ModSync : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(world); }
 
-  pack::Entry entry(const Spec& s) {
+  pack::Entry entry(const Listed& s) {
     const std::string served = "/m/" + std::to_string(std::hash<std::string>{}(s.path));
     world->file(served, s.body);
     pack::Entry e{s.path,        world->url(served),
@@ -66,9 +66,9 @@ struct ModSync : ::testing::Test {
     if (s.optional_default) e.optional = Optional{s.path, "", *s.optional_default};
     return e;
   }
-  pack::ResolvedPack resolved(const std::vector<Spec>& specs) {
+  pack::ResolvedPack resolved(const std::vector<Listed>& listed) {
     pack::ResolvedPack p{"1.20.1", "0.16.13", {}, {}, {}};
-    for (const Spec& s : specs) p.entries.push_back(entry(s));
+    for (const Listed& s : listed) p.entries.push_back(entry(s));
     p.metas["mods/x.pw.toml"] = {"abc", std::nullopt};
     return p;
   }
@@ -130,7 +130,7 @@ const std::string kJarB = "jar B";
 TEST_F(ModSync, DecisionTable) {
   struct Case {
     const char* name;
-    std::vector<Spec> pack;
+    std::vector<Listed> pack;
     Choices choices;
     std::map<std::string, std::string> recorded;
     std::vector<Before> before;
