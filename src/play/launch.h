@@ -3,7 +3,9 @@
 // waited for. The access token of a Microsoft account reaches the game on its
 // command line, wherever the version documents name it, and nowhere else.
 //
-// Runs on the play thread, as the last step of a play run.
+// Runs on the play thread, as the last step of a play run. The functions
+// that build the command line touch nothing; only start_game creates folders,
+// the log and the process.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,10 @@
 // progress through a StatusSink, the account and the optional-mod list as
 // they become known, and at its end `busy`, `launched` or `error`.
 //
+// It never writes launcher.json (the window saves the posted account), never
+// shows the event (only redemption does), never installs the game anywhere but
+// the data folder, and never waits for the game it started.
+//
 // `play_worker` is the body of one detached thread per run; the window fills
 // the PlayJob on its own thread and never waits for the run.
 #pragma once
