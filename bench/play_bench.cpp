@@ -27,6 +27,7 @@
 
 #include "core/endpoints.h"
 #include "core/text.h"
+#include "curl_peer.h"
 #include "platform/platform.h"
 #include "play/run.h"
 #include "timing.h"
@@ -97,13 +98,6 @@ std::size_t query_every_file(const fs::path& root) {
   return n;
 }
 
-bool run_curl(const std::string& curl, const std::vector<std::string>& args, std::string& why) {
-  const auto ran = corvind::platform::run_capture(curl, args, &why);
-  if (ran && ran->exit_code == 0) return true;
-  if (ran) why = ran->err;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,10 +148,7 @@ int main(int argc, char** argv) {
     }
     if (requested.empty()) {
       for (const auto& r : world->requests()) requested.push_back(r.path);
-      std::ofstream out(config, std::ios::trunc);
-      for (std::size_t i = 0; i < requested.size(); ++i)
-        out << "url = \"" << world->url(requested[i]) << "\"\noutput = \""
-            << (curl_dir / format("f{}", i)).string() << "\"\n";
+      corvind::bench::write_curl_config(config, *world, requested, curl_dir);
     }
     ours.push_back(run.wall);
     std::cout << format("  ours  {} s  ({} requests); statuses at", run.wall,
@@ -167,30 +158,13 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     return true;
   };
-  const auto run_theirs = [&]() -> bool {
-    fresh(curl_dir);
-    std::string why;
-    const auto start = Clock::now();
-    if (!run_curl(curl,
-                  {"--parallel", "--parallel-max", "16", "-sS", "--fail", "-K", config.string()},
-                  why)) {
-      std::cerr << "play_bench: curl failed: " << why << "\n";
-      return false;
-    }
-    theirs.push_back(seconds_since(start));
-    std::cout << format("  curl  {} s  ({} requests)\n", theirs.back(), requested.size());
-    return true;
+  const auto run_theirs = [&] {
+    return corvind::bench::curl_round("play_bench", curl, config, curl_dir, requested.size(),
+                                      theirs);
   };
 
   fs::create_directories(work);
-  for (int round = 1; round <= rounds; ++round) {
-    std::cout << format("round {}\n", round);
-    // The first round goes ours-first: curl replays the requests our run made.
-    const bool ours_first = round % 2 == 1;
-    if (ours_first && !run_ours()) return 1;
-    if (!run_theirs()) return 1;
-    if (!ours_first && !run_ours()) return 1;
-  }
+  if (!corvind::bench::alternate_rounds(rounds, run_ours, run_theirs)) return 1;
   const double m_ours = median(ours), m_curl = median(theirs);
   std::cout << format(
       "cold play run median: ours {} s, curl {} s, ratio ours/curl {} (target <= 1.10)\n", m_ours,
@@ -224,7 +198,7 @@ int main(int argc, char** argv) {
     fs::create_directories(work / "floor");
     std::string why;
     const auto start = Clock::now();
-    if (!run_curl(curl, args, why)) {
+    if (!corvind::bench::run_curl(curl, args, why)) {
       std::cerr << "play_bench: curl failed: " << why << "\n";
       return 1;
     }
