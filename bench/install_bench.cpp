@@ -23,6 +23,7 @@
 
 #include "core/endpoints.h"
 #include "core/text.h"
+#include "curl_peer.h"
 #include "game/install.h"
 #include "platform/platform.h"
 #include "timing.h"
@@ -86,40 +87,19 @@ int main(int argc, char** argv) {
     }
     if (requested.empty()) {
       for (const auto& r : world->requests()) requested.push_back(r.path);
-      std::ofstream out(config, std::ios::trunc);
-      for (std::size_t i = 0; i < requested.size(); ++i)
-        out << "url = \"" << world->url(requested[i]) << "\"\noutput = \""
-            << (curl_dir / format("f{}", i)).string() << "\"\n";
+      corvind::bench::write_curl_config(config, *world, requested, curl_dir);
     }
     ours.push_back(wall);
     std::cout << format("  ours  {} s  ({} requests)\n", wall, world->requests().size());
     return true;
   };
-  const auto run_curl = [&]() -> bool {
-    fresh(curl_dir);
-    std::string why;
-    const auto start = Clock::now();
-    const auto ran = corvind::platform::run_capture(
-        curl, {"--parallel", "--parallel-max", "16", "-sS", "--fail", "-K", config.string()}, &why);
-    const double wall = seconds_since(start);
-    if (!ran || ran->exit_code != 0) {
-      std::cerr << "install_bench: curl failed: " << (ran ? ran->err : why) << "\n";
-      return false;
-    }
-    theirs.push_back(wall);
-    std::cout << format("  curl  {} s  ({} requests)\n", wall, requested.size());
-    return true;
+  const auto run_curl = [&] {
+    return corvind::bench::curl_round("install_bench", curl, config, curl_dir, requested.size(),
+                                      theirs);
   };
 
   fs::create_directories(work);
-  for (int round = 1; round <= rounds; ++round) {
-    std::cout << format("round {}\n", round);
-    // The first round goes ours-first: curl replays the requests our install made.
-    const bool ours_first = round % 2 == 1;
-    if (ours_first && !run_ours()) return 1;
-    if (!run_curl()) return 1;
-    if (!ours_first && !run_ours()) return 1;
-  }
+  if (!corvind::bench::alternate_rounds(rounds, run_ours, run_curl)) return 1;
   const double m_ours = median(ours), m_curl = median(theirs);
   std::cout << format(
       "cold install median: ours {} s, curl {} s, ratio ours/curl {} (target <= 1.10)\n", m_ours,

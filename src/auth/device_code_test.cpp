@@ -250,19 +250,26 @@ TEST_F(DeviceCodeTest, TransportFailuresEndTheJobWithTheClientsText) {
   EXPECT_TRUE(recorder->clipboard().empty());
   EXPECT_EQ(request_paths(), std::vector<std::string>{paths.device_code});
 
-  // While polling the connection may be a reused one, which the client retries
-  // once on a fresh one: both are reset.
-  start();
-  events.clear();
-  world->script(paths.token, {reset});
-  direct = net::post_form(world->url(paths.token), {});
-  ASSERT_FALSE(direct);
-  world->script(paths.token, {oauth_error("authorization_pending"), reset, reset});
-  run();
-  expect_ended();
-  EXPECT_EQ(error(), direct.error());
-  EXPECT_FALSE(lock_state(shared)->signed_in);
-  EXPECT_EQ(world->count(paths.xbox_user), 0u);
+  // A poll whose connection is dropped once the server has read it ends the
+  // job: it is never sent again, even though the earlier poll left a kept-alive
+  // connection behind and a token would be waiting for a second send.
+  world::Reply closed;
+  closed.close_before_head = true;
+  for (const world::Reply& fault : {reset, closed}) {
+    start();
+    events.clear();
+    world->script(paths.token, {fault});
+    direct = net::post_form(world->url(paths.token), {});
+    ASSERT_FALSE(direct);
+    world->clear_requests();
+    world->script(paths.token, {oauth_error("authorization_pending"), fault});
+    run();
+    expect_ended();
+    EXPECT_EQ(error(), direct.error());
+    EXPECT_FALSE(lock_state(shared)->signed_in);
+    EXPECT_EQ(world->count(paths.token), 2u);
+    EXPECT_EQ(world->count(paths.xbox_user), 0u);
+  }
 }
 
 TEST_F(DeviceCodeTest, DefaultsFillUnsetHooks) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/endpoints.h"
+#include "core/testing/status_log.h"
 #include "core/text.h"
 #include "game/test_fixtures.h"
 #include "world/game_world.h"
@@ -19,23 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
-// Records every status report; the batch reports from several threads.
-struct StatusLog {
-  std::mutex lock;  // guards entries
-  std::vector<std::pair<std::string, float>> entries;
-  StatusFn fn() {
-    return [this](const std::string& text, float fraction) {
-      std::lock_guard<std::mutex> hold(lock);
-      entries.emplace_back(text, fraction);
-    };
-  }
-  std::vector<std::string> texts() {
-    std::lock_guard<std::mutex> hold(lock);
-    std::vector<std::string> out;
-    for (const auto& e : entries) out.push_back(e.first);
-    return out;
-  }
-};
+using corvind::testing::StatusLog;
 
 // Every file below `folder`, as paths relative to it.
 std::vector<std::string> files_below(const fs::path& folder) {

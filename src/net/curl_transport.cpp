@@ -6,6 +6,15 @@
 // Two things curl offers are done here instead: gzip decoding (curl takes a
 // stream that stops early for a whole one) and the read time-out (curl's
 // low-speed limit averages over several seconds; the time-out is per read).
+//
+// Each hop goes on the wire once. When a reused connection dies before an
+// answer, curl sends the request again on a fresh one by itself, although the
+// server may have read the first copy and acted on it: a POST (a one-time code)
+// would be spent twice and a GET would pass the retry policy's three sends. The
+// second send is stopped before it leaves, and the failure goes to the caller's
+// policy. A POST also never rides a reused connection, so that a server that
+// dropped an idle connection at the wrong moment does not fail a request that
+// may not be retried.
 #include <curl/curl.h>
 
 #include <chrono>
@@ -66,6 +75,8 @@ struct Hop {
   // The read time-out: no byte for read_timeout once connected.
   std::chrono::seconds read_timeout{0};
   bool connected = false;
+  int sends = 0;        // times curl was about to send this hop's request
+  bool resent = false;  // a second send was stopped
   bool timed_out = false;
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
   curl_off_t last_down = 0, last_up = 0;
@@ -160,8 +171,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// Called before every send of the request, a send curl repeats by itself on a
+// fresh connection included.
 int on_connected(void* user, char*, char*, int, int) {
   auto& hop = *static_cast<Hop*>(user);
+  if (++hop.sends > 1) {
+    hop.resent = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
   hop.connected = true;
   hop.active();
   return CURL_PREREQFUNC_OK;
@@ -204,7 +221,9 @@ curl_slist* header_list(const Request& r) {
     const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
     list = curl_slist_append(list, line.c_str());
   }
-  if (!has_header(r, "accept")) list = curl_slist_append(list, "Accept: */*");
+  // "Accept:" with nothing after it keeps curl from adding its own.
+  if (!has_header(r, "accept"))
+    list = curl_slist_append(list, r.default_accept ? "Accept: */*" : "Accept:");
   if (!has_header(r, "accept-encoding")) list = curl_slist_append(list, "Accept-Encoding: gzip");
   // No "Expect: 100-continue" round trip before a body.
   if (!has_header(r, "expect")) list = curl_slist_append(list, "Expect:");
@@ -253,6 +272,7 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
   } else if (r.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     if (r.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     if (r.body || r.method == "POST") {
       const std::string_view body = r.body ? std::string_view(*r.body) : std::string_view();
@@ -267,6 +287,7 @@ std::string describe(CURLcode code, const char* errbuf, const Hop& hop, const st
   std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
   if (hop.timed_out)
     detail = format("operation timed out: no data received for {} s", hop.read_timeout.count());
+  if (hop.resent) detail = "the server closed the connection without answering";
   if (!hop.delivered) return format("error sending request for url ({}): {}", url, detail);
   if (hop.decode_error)
     return format("error decoding response body from url ({}): {}", url, *hop.decode_error);

@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/result.h"
 
@@ -56,6 +55,9 @@ struct Request {
   std::string url;
   std::vector<Header> headers;
   std::optional<std::string> body;
+  // Without an Accept header of its own a request announces "*/*"; false sends
+  // no Accept header at all.
+  bool default_accept = true;
 };
 
 // A whole answer of a direct send.

@@ -325,6 +325,66 @@ TEST_F(HttpTest, TransportFailuresThenAnAnswerGiveTheBody) {
   }
 }
 
+// A server may close a kept-alive connection once it has read the next request
+// on it (and may have acted on it). Whatever the client library would do about
+// that underneath, a GET reaches the server at most three times in all and a
+// POST exactly once.
+TEST_F(HttpTest, ClosedReusedConnectionSendsNoMoreThanThePolicyAllows) {
+  struct Fault {
+    const char* name;
+    Reply reply;
+  };
+  Reply reset, closed;
+  reset.reset_before_head = true;
+  closed.close_before_head = true;
+  const Fault faults[] = {{"reset", reset}, {"orderly close", closed}};
+  for (const auto& f : faults) {
+    for (const auto& op : kGets) {
+      SCOPED_TRACE(std::string(f.name) + " " + op.name);
+      Recorder r;
+      auto client = test_client(r);
+      world->file("/warm", "{}");
+      ASSERT_TRUE(get_text(*client, world->url("/warm")));  // leaves a pooled connection
+      world->clear_requests();
+      world->script("/x", {f.reply, f.reply, f.reply, body_reply("{}")});
+      auto got = op.run(*client, world->url("/x"));
+      EXPECT_FALSE(got) << "a fourth send reached the server";
+      EXPECT_EQ(world->count("/x"), 3u);
+      EXPECT_EQ(r.taken(), (Waits{500ms, 1000ms}));
+      world = World::start();
+    }
+    for (const auto& op : kPosts) {
+      SCOPED_TRACE(std::string(f.name) + " " + op.name);
+      Recorder r;
+      auto client = test_client(r);
+      world->file("/warm", "{}");
+      ASSERT_TRUE(get_text(*client, world->url("/warm")));
+      world->clear_requests();
+      world->script("/p", {f.reply, body_reply("{}")});
+      auto got = op.run(*client, world->url("/p"));
+      ASSERT_FALSE(got) << "sent a second time";
+      EXPECT_THAT(got.error(), StartsWith("error sending request for url (" + world->url("/p")));
+      EXPECT_EQ(world->count("/p"), 1u);
+      EXPECT_TRUE(r.taken().empty());
+      world = World::start();
+    }
+  }
+}
+
+// A POST never rides a connection that may have gone stale while idle; the
+// connection it opens serves the GETs after it.
+TEST_F(HttpTest, PostsOpenAFreshConnectionThatLaterGetsReuse) {
+  world->file("/doc", "{}");
+  world->route("POST", "/form", [](const world::Request&) { return body_reply("{}"); });
+  auto client = test_client(rec);
+  ASSERT_TRUE(get_text(*client, world->url("/doc")));
+  ASSERT_TRUE(post_form(*client, world->url("/form"), {}));
+  EXPECT_EQ(world->connections(), 2u);
+  ASSERT_TRUE(get_text(*client, world->url("/doc")));
+  ASSERT_TRUE(get_text(*client, world->url("/doc")));
+  EXPECT_EQ(world->connections(), 2u);
+}
+
 // A server silent before the status is a read time-out of the head: retried.
 TEST_F(HttpTest, SilenceBeforeTheStatusIsRetried) {
   Reply silent;

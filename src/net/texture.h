@@ -1,4 +1,6 @@
-// Picture bytes (PNG, JPEG or BMP, recognised from the content) to a named texture.
+// Picture bytes (PNG or JPEG, recognised from the content) to a named texture of
+// the window. Decoding is picture.h's; this adds only the texture. Called from
+// worker threads; the texture can be drawn from the window's next frame on.
 #pragma once
 
 #include <optional>
@@ -9,8 +11,9 @@
 
 namespace corvind::net {
 
-// 8-bit RGBA whatever the source depth; linear filtering. None when the bytes
-// are not a picture that decodes.
+// 8-bit RGBA whatever the source depth; linear filtering unless asked. None when
+// the bytes are not a picture that decodes (see decode_picture); no texture is
+// made then. Every call makes a new texture, for a name used before too.
 std::optional<TextureHandle> texture_from_bytes(const GuiContext& gui, const std::string& name,
                                                 std::string_view bytes,
                                                 TextureFilter filter = TextureFilter::Linear);

@@ -7,25 +7,23 @@
 #include <memory>
 #include <string>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
-
 #include "core/testing/gui_recorder.h"
+#include "net/picture.h"
 
 namespace corvind::net {
 namespace {
 
 void put_u32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((v >> shift) & 0xFF));
 }
 
 void put_chunk(std::string& out, const std::string& type, const std::string& data) {
   put_u32(out, static_cast<std::uint32_t>(data.size()));
   const std::string body = type + data;
   out += body;
-  put_u32(out, static_cast<std::uint32_t>(
-                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  put_u32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                static_cast<uInt>(body.size()))));
 }
 
 // A PNG of 16-bit RGBA samples (colour type 6, depth 16): every sample of
@@ -58,92 +56,45 @@ std::string png_rgba16(int width, int height) {
   return png;
 }
 
-// 24-bit BMP, 2x2, rows stored bottom-up: top row red, blue; bottom row green, white.
-std::string bmp_2x2() {
-  auto le32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string bmp = "BM";
-  le32(bmp, 54 + 16);
-  le32(bmp, 0);
-  le32(bmp, 54);
-  le32(bmp, 40);
-  le32(bmp, 2);
-  le32(bmp, 2);
-  bmp += std::string("\x01\x00\x18\x00", 4);  // one plane, 24 bits
-  for (int i = 0; i < 6; ++i) le32(bmp, 0);
-  bmp += std::string("\x00\xFF\x00" "\xFF\xFF\xFF" "\x00\x00", 8);  // bottom row, BGR + padding
-  bmp += std::string("\x00\x00\xFF" "\xFF\x00\x00" "\x00\x00", 8);  // top row
-  return bmp;
-}
-
-std::string jpeg_8x4() {
-  std::string pixels(8 * 4 * 3, '\x80');
-  std::string out;
-  stbi_write_jpg_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
-      },
-      &out, 8, 4, 3, pixels.data(), 90);
-  return out;
-}
-
-TEST(TextureFromBytes, DecodesEachFormatToStraightEightBitRgba) {
+// The formats themselves are decode_picture's; here the texture around them.
+TEST(TextureFromBytes, MakesANamedTextureOfTheDecodedPicture) {
   auto recorder = std::make_shared<testing::GuiRecorder>();
   const GuiHandle gui = testing::recording_gui(recorder);
+  const std::string bytes = png_rgba16(3, 2);
 
-  const auto png = texture_from_bytes(*gui, "ad-left", png_rgba16(3, 2));
+  const auto png = texture_from_bytes(*gui, "ad-left", bytes);
   ASSERT_TRUE(png.has_value());
   const Texture& t = **png;
   EXPECT_EQ(t.name, "ad-left");
   EXPECT_EQ(t.width, 3);
   EXPECT_EQ(t.height, 2);
   EXPECT_EQ(t.filter, TextureFilter::Linear);
-  ASSERT_EQ(t.rgba.size(), 3u * 2u * 4u);
+  EXPECT_EQ(t.rgba, decode_picture(bytes)->rgba);
   // Pixel (2, 1): high bytes of its 16-bit samples, alpha left unmultiplied.
   const std::size_t at = (1 * 3 + 2) * 4;
   EXPECT_EQ(t.rgba[at + 0], 0x30);
   EXPECT_EQ(t.rgba[at + 1], 0x30);
   EXPECT_EQ(t.rgba[at + 3], 0x80);
 
-  const auto bmp = texture_from_bytes(*gui, "event-summer", bmp_2x2());
-  ASSERT_TRUE(bmp.has_value());
-  const std::vector<std::uint8_t> expected = {255, 0,   0,   255, 0,   0,   255, 255,
-                                              0,   255, 0,   255, 255, 255, 255, 255};
-  EXPECT_EQ((*bmp)->rgba, expected);
-
-  const auto jpeg = texture_from_bytes(*gui, "ad-right", jpeg_8x4());
-  ASSERT_TRUE(jpeg.has_value());
-  EXPECT_EQ((*jpeg)->width, 8);
-  EXPECT_EQ((*jpeg)->height, 4);
-  EXPECT_EQ((*jpeg)->rgba.size(), 8u * 4u * 4u);
-
-  // One texture per call, a repeated name included.
-  const auto again = texture_from_bytes(*gui, "ad-left", png_rgba16(3, 2));
+  // One texture per call, a repeated name included; the filter as asked.
+  const auto again = texture_from_bytes(*gui, "ad-left", bytes, TextureFilter::Nearest);
   ASSERT_TRUE(again.has_value());
   EXPECT_NE(again->get(), png->get());
-  EXPECT_EQ(recorder->textures().size(), 4u);
+  EXPECT_EQ((*again)->filter, TextureFilter::Nearest);
+  EXPECT_EQ(recorder->textures().size(), 2u);
 }
 
-TEST(TextureFromBytes, AnythingButADecodablePictureGivesNone) {
+TEST(TextureFromBytes, UndecodableBytesMakeNoTexture) {
   const std::string png = png_rgba16(4, 4);
-  struct Case {
-    const char* what;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"error page", "<!DOCTYPE html><html><body>502 Bad Gateway</body></html>"},
-      {"empty", ""},
-      {"truncated png", png.substr(0, png.size() / 2)},
-      {"png signature only", png.substr(0, 8)},
-      {"text starting like a bmp", "BMW parts catalogue"},
-      {"gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13)},
+  const std::string cases[] = {
+      "<!DOCTYPE html><html><body>502 Bad Gateway</body></html>",
+      "",
+      png.substr(0, png.size() / 2),
   };
   auto recorder = std::make_shared<testing::GuiRecorder>();
   const GuiHandle gui = testing::recording_gui(recorder);
-  for (const Case& c : cases) {
-    EXPECT_FALSE(texture_from_bytes(*gui, "ad-left", c.bytes).has_value()) << c.what;
-  }
+  for (const std::string& bytes : cases)
+    EXPECT_FALSE(texture_from_bytes(*gui, "ad-left", bytes).has_value()) << bytes.size();
   EXPECT_TRUE(recorder->textures().empty());
 }
 

@@ -19,16 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-world::PackFiles pack_with_optional(const std::string& mod) {
-  return world::build_pack({{"config/c.txt", "c"},
-                            {"mods/" + mod + ".pw.toml",
-                             world::metafile_toml({.name = mod,
-                                                   .filename = mod + ".jar",
-                                                   .url = "u",
-                                                   .optional = true,
-                                                   .description = "opcional"}),
-                             true}});
-}
+using world::pack_with_optional;
 
 class Apply : public ::testing::Test {
  protected:

@@ -191,6 +191,7 @@ Result<Event> redeem_event(net::Client& client, const std::string& code) {
   request.method = "POST";
   request.url = format("{}/v1/redeem", endpoints().events_service);
   request.headers.push_back({"Content-Type", "application/json"});
+  request.default_accept = false;
   request.body = code_body(trimmed);
   auto answer = net::send_once(client, request, net::kTextLimit);
   if (!answer) return fail(format("Sin conexión con el servidor de eventos: {}", answer.error()));

@@ -139,6 +139,7 @@ TEST_F(Redeem, PostsTheTrimmedCodeOnceAndReadsTheEvent) {
   EXPECT_EQ(requests[0].body, R"({"code":"AbCd"})");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("user-agent"), "CorvindLauncher/0.0.4");
+  EXPECT_FALSE(requests[0].header("accept")) << requests[0].header("accept").value_or("");
 
   EXPECT_EQ(redeem_event(*client_, "abcd"), Result<Event>(fail("Código no válido.")));
 }

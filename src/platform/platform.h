@@ -2,6 +2,7 @@
 // and a Win32 side (win32/). Text is UTF-8 everywhere; paths are std::filesystem.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -45,5 +46,77 @@ bool open_url(const std::string& url);
 // The test open_url applies: "http://" or "https://" (scheme in any case), a
 // non-empty host, and only the characters a URI may hold (non-ASCII allowed).
 bool is_web_url(std::string_view url);
+
+// ---- This process ----
+
+// The file of the running executable, found once at the first call and kept,
+// so that replacing the file later does not change the answer. None, with the
+// system's description in `error`, when it cannot be determined.
+std::optional<std::filesystem::path> executable_path(std::string* error = nullptr);
+
+// This process's command-line arguments after the program name, unchanged and
+// in their order, as UTF-8.
+std::vector<std::string> process_arguments();
+
+// Ends the process at once with `code`: no exit handlers and no destructors
+// run, and every other thread ends with it.
+[[noreturn]] void exit_process(int code);
+
+// ---- A child that is never waited for ----
+
+// The system's handle type as an integer (a POSIX descriptor, a Win32 HANDLE).
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;  // also INVALID_HANDLE_VALUE
+
+// Two handles to one open file, so that a child's standard output and standard
+// error go, interleaved, into that one file. Move-only; closes what it holds.
+struct OutputFile {
+  NativeHandle first = kNoHandle;   // the child's standard error
+  NativeHandle second = kNoHandle;  // the child's standard output
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+};
+
+// Opens `path` for writing into `out.first`, creating it or emptying it. False,
+// with the system's description in `error`, when it cannot.
+bool open_output(const std::filesystem::path& path, OutputFile& out, std::string* error);
+
+// Makes `out.second` a second handle to the file open in `out.first`.
+bool duplicate_output(OutputFile& out, std::string* error);
+
+// Starts `program` with `args` in `working_dir`, its standard output going to
+// `output.second` and its standard error to `output.first`, the environment
+// inherited, without a console window, and returns at once: the child is never
+// waited for and keeps running when this process ends. The caller's handles
+// stay open (the child has its own copies). False, with the system's
+// description in `error`, when the child cannot be started.
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& working_dir, const OutputFile& output,
+                    std::string* error);
+
+// ---- Replacing the running executable ----
+
+// Puts `replacement` in the place of `target`, the file of a running program,
+// keeping the target's permissions. Whoever opens `target` sees the old file or
+// the new one, whole; on failure the old file stays as it was and `error` holds
+// the system's description. POSIX: a rename over it (a copy beside it first
+// when the two are on different file systems). Windows: the running file is
+// moved to a side name first, since it cannot be overwritten while it runs.
+bool replace_executable(const std::filesystem::path& target,
+                        const std::filesystem::path& replacement, std::string* error);
+
+// Starts `program` as a new process with this process's own arguments (see
+// process_arguments; on Windows the raw argument text of the command line),
+// inheriting the standard streams. Not waited for. True when it started.
+bool restart_with_own_arguments(const std::filesystem::path& program);
+
+// Deletes what an earlier replace_executable of the running executable left
+// behind (the side file on Windows, once the old process has ended and
+// released it; nothing on POSIX). Blocks for at most a few seconds.
+void remove_replaced_executable();
 
 }  // namespace corvind::platform

@@ -1,7 +1,8 @@
 // Stand-in for java.exe / javaw.exe of an installed runtime.
 //
 // - With "-version": prints a version banner on standard error, exits 0.
-// - Otherwise: prints one line on standard output, exits 0 (a started game).
+// - Otherwise (a started game): prints its arguments on standard output and
+//   its working folder on standard error, as stub_log.h describes; exits 0.
 // - Every run writes its arguments, one per line, to "<own file name>.args"
 //   beside the program, so a test can read the command line it was given.
 // - When "java-stub.fail" exists beside the program, it is obeyed instead: its
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include "stub_log.h"
 
 #include "core/file_read.h"
 
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  std::cout << "java stub started with " << (argc - 1) << " arguments\n";
+  // Standard output first, whole, so that the working folder is the last line
+  // of a log that receives both streams.
+  std::cout << corvind::java_stub::standard_output(std::vector<std::string>(argv + 1, argv + argc))
+            << std::flush;
+  std::cerr << corvind::java_stub::standard_error(std::filesystem::current_path(ec)) << std::flush;
   return 0;
 }

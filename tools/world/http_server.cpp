@@ -284,6 +284,7 @@ enum class After { KeepOpen, Close, Reset };
 // Writes the answer, applying its faults. Says what becomes of the connection.
 After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_alive) {
   if (reply.reset_before_head) return After::Reset;
+  if (reply.close_before_head) return After::Close;
   if (reply.stall_before_head) {
     c.wait_for_client_to_leave();
     return After::Close;

@@ -17,6 +17,8 @@
 
 #include "world/auth_world.h"
 #include "world/game_world.h"
+#include "world/launcher_world.h"
+#include "world/mods_world.h"
 #include "world/pack_world.h"
 #include "world/world.h"
 
@@ -66,15 +68,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Every service at once: the sign-in chain, the game of the real fixture pack
-  // (its Minecraft and Fabric versions) and that pack as the default pack.
+  // (its Minecraft and Fabric versions), the generated pack whose jars the world
+  // serves as the default pack (a play run needs no outside host), the real
+  // austere pack as it is under "/austere/", and the launcher's own documents
+  // (the published version is this one: no update).
   corvind::world::serve_auth(*world);
+  corvind::world::serve_release(*world, "0.0.4", "");
+  corvind::world::serve_ads(*world);
+  if (auto served = corvind::world::serve_mod_pack(*world); !served)
+    std::cerr << "corvind-world: no default pack served: " << served.error() << "\n";
   corvind::world::GameShape game;
   game.loader = "0.16.13";
   if (auto served = corvind::world::serve_game(*world, game); !served)
     std::cerr << "corvind-world: no game served: " << served.error() << "\n";
   const std::filesystem::path pack = std::filesystem::path(CORVIND_FIXTURES) / "packs" / "austere";
-  if (auto served = corvind::world::serve_pack(*world, pack); !served)
-    std::cerr << "corvind-world: no default pack served: " << served.error() << "\n";
+  if (auto served = corvind::world::serve_pack(*world, pack, "/austere/"); !served)
+    std::cerr << "corvind-world: no austere pack served: " << served.error() << "\n";
 
   const std::string json = corvind::world::endpoints_json(world->endpoints());
   if (endpoints_file) {

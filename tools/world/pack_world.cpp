@@ -152,6 +152,17 @@ std::string metafile_toml(const MetaFile& m) {
   return t;
 }
 
+PackFiles pack_with_optional(const std::string& mod) {
+  return build_pack({{"config/c.txt", "c"},
+                     {"mods/" + mod + ".pw.toml",
+                      metafile_toml({.name = mod,
+                                     .filename = mod + ".jar",
+                                     .url = "u",
+                                     .optional = true,
+                                     .description = "opcional"}),
+                      true}});
+}
+
 std::string redeem_path() {
   return "/events/v1/redeem";
 }

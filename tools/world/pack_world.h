@@ -62,6 +62,10 @@ inline constexpr std::string_view kPackVersions = "minecraft = \"1.20.1\"\nfabri
 // with its real digest; `versions` is the body of the [versions] table.
 PackFiles build_pack(const std::vector<PackFile>& files, std::string_view versions = kPackVersions);
 
+// A pack of one config file and one optional mod, "mods/<mod>.jar" (off by
+// default, described "opcional"), for tests of the optional-mod list.
+PackFiles pack_with_optional(const std::string& mod);
+
 // A metafile text: name, filename, optional side, a download table (url or a
 // CurseForge file id in "update"), optional option table.
 struct MetaFile {

@@ -48,6 +48,7 @@ struct Reply {
                                            // until the client goes away
   // Faults before the status line, once the request has been read whole:
   bool reset_before_head = false;  // reset the connection without answering
+  bool close_before_head = false;  // close the connection in order without answering
   bool stall_before_head = false;  // send nothing at all until the client goes away
 };
 

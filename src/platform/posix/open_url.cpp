@@ -1,10 +1,8 @@
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
-
-#include <thread>
 
 #include "platform/platform.h"
+#include "platform/posix/children.h"
 
 extern char** environ;
 
@@ -26,8 +24,7 @@ bool open_url(const std::string& url) {
   const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
-  // Not waited for by the caller; reaped here so it leaves no zombie behind.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  posix::reap_in_background(pid);
   return true;
 }
 

@@ -3,60 +3,20 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32/support.h"
 #include "platform/win32/wide.h"
 
 namespace corvind::platform {
 
+using win32::append_quoted;
+using win32::Handle;
 using win32::narrow;
+using win32::system_message;
 using win32::widen;
 
 namespace {
-
-// The system's description of an error code, without the line break (and the
-// closing full stop) that FormatMessage appends, so callers can embed it.
-std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  if (!text.empty() && text.back() == L'.') text.pop_back();
-  return narrow(text);
-}
-
-// One argument as CommandLineToArgvW (and the C runtime) will split it again.
-void append_quoted(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  for (std::size_t i = 0;; ++i) {
-    std::size_t slashes = 0;
-    while (i < arg.size() && arg[i] == L'\\') {
-      ++i;
-      ++slashes;
-    }
-    if (i == arg.size()) {
-      line.append(slashes * 2, L'\\');
-      break;
-    }
-    if (arg[i] == L'"') {
-      line.append(slashes * 2 + 1, L'\\');
-    } else {
-      line.append(slashes, L'\\');
-    }
-    line += arg[i];
-  }
-  line += L'"';
-}
 
 // Reads a pipe until the child's end of it is closed.
 void drain(HANDLE pipe, std::string& sink) {
@@ -64,17 +24,6 @@ void drain(HANDLE pipe, std::string& sink) {
   DWORD got = 0;
   while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
 }
-
-struct Handle {
-  HANDLE h = nullptr;
-  ~Handle() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  void close() {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = nullptr;
-  }
-};
 
 }  // namespace
 
@@ -95,21 +44,11 @@ std::optional<Captured> run_capture(const std::filesystem::path& program,
                           OPEN_EXISTING, 0, nullptr);
   if (null_in.h == INVALID_HANDLE_VALUE) return failed(GetLastError());
 
-  // Only these three handles reach the child, whatever else is inheritable in
-  // this process (another thread may be starting a child of its own).
-  SIZE_T list_size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
-  std::vector<char> list_bytes(list_size);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
-  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size))
-    return failed(GetLastError());
-  HANDLE inherited[3] = {null_in.h, out_write.h, err_write.h};
-  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                 sizeof inherited, nullptr, nullptr)) {
-    const DWORD code = GetLastError();
-    DeleteProcThreadAttributeList(attributes);
+  // Only these three handles reach the child.
+  win32::InheritList inherit;
+  if (const DWORD code = win32::make_inherit_list(inherit, {null_in.h, out_write.h, err_write.h});
+      code != ERROR_SUCCESS)
     return failed(code);
-  }
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -117,7 +56,7 @@ std::optional<Captured> run_capture(const std::filesystem::path& program,
   startup.StartupInfo.hStdInput = null_in.h;
   startup.StartupInfo.hStdOutput = out_write.h;
   startup.StartupInfo.hStdError = err_write.h;
-  startup.lpAttributeList = attributes;
+  startup.lpAttributeList = inherit.list;
 
   std::wstring line;
   append_quoted(line, program.wstring());
@@ -131,7 +70,6 @@ std::optional<Captured> run_capture(const std::filesystem::path& program,
                      CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
                      nullptr, nullptr, &startup.StartupInfo, &process);
   const DWORD start_error = GetLastError();
-  DeleteProcThreadAttributeList(attributes);
   // The child holds its own copies; ours must go for the reads to see the end.
   out_write.close();
   err_write.close();
