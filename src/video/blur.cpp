@@ -43,72 +43,125 @@ Taps tent_taps(int in_len, int out_len) {
   return taps;
 }
 
+// Clamped, then rounded to nearest with halves up (the same as std::round for
+// these non-negative values) without a library call per sample.
 std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::round(std::clamp(v, 0.0f, 255.0f)));
+  v = std::min(std::max(v, 0.0f), 255.0f);
+  const int whole = static_cast<int>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
+// Scratch rows that live as long as the thread: the video thread blurs 24
+// pictures a second, and fresh multi-megabyte buffers each time cost more in
+// page faults than the filter itself.
+template <class T>
+T* scratch(std::vector<T>& buffer, std::size_t size) {
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
 }
 
 RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
   const Taps rows = tent_taps(in.height, out_h);
   const Taps cols = tent_taps(in.width, out_w);
   const std::size_t in_stride = static_cast<std::size_t>(in.width) * 4;
-  // Vertical first: out_h rows of the full width, in floating point.
-  std::vector<float> tall(static_cast<std::size_t>(out_h) * in_stride, 0.0f);
-  for (int o = 0; o < out_h; ++o) {
-    float* dst = tall.data() + static_cast<std::size_t>(o) * in_stride;
-    for (int k = 0; k < rows.count[o]; ++k) {
-      const float w = rows.weights[rows.at[o] + k];
-      const std::uint8_t* src =
-          in.rgba.data() + static_cast<std::size_t>(rows.first[o] + k) * in_stride;
-      for (std::size_t x = 0; x < in_stride; ++x) dst[x] += w * static_cast<float>(src[x]);
-    }
-  }
+  // Vertical first, one output row at a time, kept in floating point. Each input
+  // row is converted to floating point once, into a ring that holds the rows of
+  // the last few outputs (neighbouring outputs share about half their rows).
+  thread_local std::vector<float> ring_buffer, row_buffer;
+  int ring_rows = 1;
+  for (int c : rows.count) ring_rows = std::max(ring_rows, c + 1);
+  float* ring = scratch(ring_buffer, in_stride * static_cast<std::size_t>(ring_rows));
+  float* row = scratch(row_buffer, in_stride);
+  int converted = -1;  // last input row in the ring
   RgbaImage out{out_w, out_h,
                 std::vector<std::uint8_t>(static_cast<std::size_t>(out_w) * out_h * 4)};
-  for (int y = 0; y < out_h; ++y) {
-    const float* src = tall.data() + static_cast<std::size_t>(y) * in_stride;
-    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * out_w * 4;
-    for (int o = 0; o < out_w; ++o) {
+  for (int o = 0; o < out_h; ++o) {
+    const int last = rows.first[o] + rows.count[o] - 1;
+    for (int i = std::max(converted + 1, rows.first[o]); i <= last; ++i) {
+      const std::uint8_t* src = in.rgba.data() + static_cast<std::size_t>(i) * in_stride;
+      float* dst = ring + static_cast<std::size_t>(i % ring_rows) * in_stride;
+      for (std::size_t x = 0; x < in_stride; ++x) dst[x] = static_cast<float>(src[x]);
+    }
+    converted = std::max(converted, last);
+    for (int k = 0; k < rows.count[o]; ++k) {
+      const float w = rows.weights[rows.at[o] + k];
+      const float* src =
+          ring + static_cast<std::size_t>((rows.first[o] + k) % ring_rows) * in_stride;
+      if (k == 0) {
+        for (std::size_t x = 0; x < in_stride; ++x) row[x] = w * src[x];
+      } else {
+        for (std::size_t x = 0; x < in_stride; ++x) row[x] += w * src[x];
+      }
+    }
+    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(o) * out_w * 4;
+    for (int x = 0; x < out_w; ++x) {
       float acc[4] = {0, 0, 0, 0};
-      for (int k = 0; k < cols.count[o]; ++k) {
-        const float w = cols.weights[cols.at[o] + k];
-        const float* px = src + static_cast<std::size_t>(cols.first[o] + k) * 4;
+      for (int k = 0; k < cols.count[x]; ++k) {
+        const float w = cols.weights[cols.at[x] + k];
+        const float* px = row + static_cast<std::size_t>(cols.first[x] + k) * 4;
         for (int c = 0; c < 4; ++c) acc[c] += w * px[c];
       }
-      for (int c = 0; c < 4; ++c) dst[o * 4 + c] = to_byte(acc[c]);
+      for (int c = 0; c < 4; ++c) dst[x * 4 + c] = to_byte(acc[c]);
     }
   }
   return out;
 }
 
-// One box pass along a line of `len` samples `step` bytes apart, as a running
-// sum: add the sample entering the window, subtract the one leaving it. The
-// mean of seven integers is never exactly a half, so (sum + 3) / 7 is the
-// mean rounded to nearest.
-void box_line(const std::uint8_t* src, std::uint8_t* dst, int len, std::size_t step) {
-  auto at = [&](int i) {
-    return static_cast<int>(src[static_cast<std::size_t>(std::clamp(i, 0, len - 1)) * step]);
-  };
-  int sum = 0;
-  for (int i = -kBoxRadius; i <= kBoxRadius; ++i) sum += at(i);
-  for (int i = 0; i < len; ++i) {
-    dst[static_cast<std::size_t>(i) * step] = static_cast<std::uint8_t>((sum + 3) / 7);
-    sum += at(i + kBoxRadius + 1) - at(i - kBoxRadius);
+// The box passes as running sums: add the sample entering the window, subtract
+// the one leaving it. The mean of seven integers is never exactly a half, so
+// (sum + 3) / 7 is the mean rounded to nearest.
+int edge(int i, int len) {
+  return std::clamp(i, 0, len - 1);
+}
+
+// Along each row: the four interleaved channels move together, so the edge
+// handling is done once per pixel rather than once per channel.
+void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* in = src + static_cast<std::size_t>(y) * w * 4;
+    std::uint8_t* out = dst + static_cast<std::size_t>(y) * w * 4;
+    int sum[4] = {0, 0, 0, 0};
+    for (int i = -kBoxRadius; i <= kBoxRadius; ++i) {
+      for (int c = 0; c < 4; ++c) sum[c] += in[edge(i, w) * 4 + c];
+    }
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* enter = in + edge(x + kBoxRadius + 1, w) * 4;
+      const std::uint8_t* leave = in + edge(x - kBoxRadius, w) * 4;
+      for (int c = 0; c < 4; ++c) {
+        out[x * 4 + c] = static_cast<std::uint8_t>((sum[c] + 3) / 7);
+        sum[c] += enter[c] - leave[c];
+      }
+    }
+  }
+}
+
+// Down the columns: one running sum per byte of a row, moved a whole row at a
+// time so that memory is read in order.
+void box_columns(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
+  const std::size_t stride = static_cast<std::size_t>(w) * 4;
+  thread_local std::vector<int> sum_buffer;
+  int* sum = scratch(sum_buffer, stride);
+  const auto row = [&](int y) { return src + static_cast<std::size_t>(edge(y, h)) * stride; };
+  std::fill(sum, sum + stride, 0);
+  for (int i = -kBoxRadius; i <= kBoxRadius; ++i) {
+    const std::uint8_t* r = row(i);
+    for (std::size_t x = 0; x < stride; ++x) sum[x] += r[x];
+  }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* out = dst + static_cast<std::size_t>(y) * stride;
+    for (std::size_t x = 0; x < stride; ++x) out[x] = static_cast<std::uint8_t>((sum[x] + 3) / 7);
+    const std::uint8_t* enter = row(y + kBoxRadius + 1);
+    const std::uint8_t* leave = row(y - kBoxRadius);
+    for (std::size_t x = 0; x < stride; ++x) sum[x] += enter[x] - leave[x];
   }
 }
 
 void box_blur(RgbaImage& image) {
-  std::vector<std::uint8_t> scratch(image.rgba.size());
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 4;
+  thread_local std::vector<std::uint8_t> between_buffer;
+  std::uint8_t* between = scratch(between_buffer, image.rgba.size());
   for (int round = 0; round < kBoxRounds; ++round) {
-    for (int y = 0; y < image.height; ++y) {
-      for (int c = 0; c < 4; ++c) {
-        const std::size_t off = static_cast<std::size_t>(y) * stride + c;
-        box_line(image.rgba.data() + off, scratch.data() + off, image.width, 4);
-      }
-    }
-    for (std::size_t col = 0; col < stride; ++col) {
-      box_line(scratch.data() + col, image.rgba.data() + col, image.height, stride);
-    }
+    box_rows(image.rgba.data(), between, image.width, image.height);
+    box_columns(between, image.rgba.data(), image.width, image.height);
   }
 }
 

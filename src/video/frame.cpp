@@ -1,7 +1,8 @@
 #include "video/frame.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
+#include <vector>
 
 #include "video/blur.h"
 
@@ -9,52 +10,77 @@ namespace corvind::video {
 
 namespace {
 
-// Every term of the conversion depends on one 8-bit sample, so each is looked
-// up instead of multiplied: the same 32-bit float products, computed once.
-struct Terms {
-  std::array<float, 256> luma, r_v, g_u, g_v, b_u;
+constexpr float kLuma = 1.1643835f;
+constexpr float kRedV = 1.5960267f;
+constexpr float kGreenU = 0.39176223f;
+constexpr float kGreenV = 0.81296754f;
+constexpr float kBlueU = 2.017232f;
+
+// The chroma terms of one chroma row, each computed once and spread over the
+// two pixels of its pair, so that the per-pixel loop below is plain arithmetic
+// the compiler can run several pixels at a time. Same 32-bit products, same
+// order of additions, as pixel-by-pixel evaluation.
+struct ChromaTerms {
+  std::vector<float> r_v, g_u, g_v, b_u;  // one per pixel of a row
+  std::vector<float> half[4];             // one per chroma sample, same order
 };
 
-const Terms& terms() {
-  static const Terms t = [] {
-    Terms t{};
-    for (int i = 0; i < 256; ++i) {
-      const float f = static_cast<float>(i);
-      t.luma[i] = (f - 16.0f) * 1.1643835f;
-      t.r_v[i] = 1.5960267f * (f - 128.0f);
-      t.g_u[i] = 0.39176223f * (f - 128.0f);
-      t.g_v[i] = 0.81296754f * (f - 128.0f);
-      t.b_u[i] = 2.017232f * (f - 128.0f);
-    }
-    return t;
-  }();
-  return t;
+void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width, ChromaTerms& t) {
+  const int samples = (width + 1) / 2;
+  float* h[4] = {t.half[0].data(), t.half[1].data(), t.half[2].data(), t.half[3].data()};
+  for (int c = 0; c < samples; ++c) {
+    const float u = static_cast<float>(us[c]) - 128.0f;
+    const float v = static_cast<float>(vs[c]) - 128.0f;
+    h[0][c] = kRedV * v;
+    h[1][c] = kGreenU * u;
+    h[2][c] = kGreenV * v;
+    h[3][c] = kBlueU * u;
+  }
+  float* full[4] = {t.r_v.data(), t.g_u.data(), t.g_v.data(), t.b_u.data()};
+  for (int i = 0; i < 4; ++i) {
+    for (int x = 0; x < width; ++x) full[i][x] = h[i][x / 2];
+  }
 }
 
-std::uint8_t cut(float v) {
-  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+// One pixel as four bytes R, G, B, A in memory (the targets are little-endian):
+// a single 32-bit store instead of four byte stores lets the compiler convert
+// several pixels at a time.
+std::uint32_t pack(float r, float g, float b) {
+  const auto channel = [](float v) {
+    return static_cast<std::uint32_t>(std::min(std::max(v, 0.0f), 255.0f));
+  };
+  return channel(r) | channel(g) << 8 | channel(b) << 16 | 0xFF000000u;
+}
+
+void convert_row(const std::uint8_t* ys, const ChromaTerms& t, int width, std::uint8_t* dst) {
+  const float* r_v = t.r_v.data();
+  const float* g_u = t.g_u.data();
+  const float* g_v = t.g_v.data();
+  const float* b_u = t.b_u.data();
+  for (int x = 0; x < width; ++x) {
+    const float l = (static_cast<float>(ys[x]) - 16.0f) * kLuma;
+    const std::uint32_t px = pack(l + r_v[x], l - g_u[x] - g_v[x], l + b_u[x]);
+    std::memcpy(dst + 4 * x, &px, 4);
+  }
 }
 
 }  // namespace
 
 RgbaImage yuv_to_rgba(const YuvPicture& p) {
-  const Terms& t = terms();
   RgbaImage out{p.width, p.height,
                 std::vector<std::uint8_t>(static_cast<std::size_t>(p.width) * p.height * 4)};
+  thread_local ChromaTerms terms;
+  for (auto* v : {&terms.r_v, &terms.g_u, &terms.g_v, &terms.b_u, &terms.half[0], &terms.half[1],
+                  &terms.half[2], &terms.half[3]}) {
+    if (v->size() < static_cast<std::size_t>(p.width)) v->resize(p.width);
+  }
   for (int y = 0; y < p.height; ++y) {
-    const std::uint8_t* ys = p.planes[0] + static_cast<std::size_t>(y) * p.strides[0];
-    const std::uint8_t* us = p.planes[1] + static_cast<std::size_t>(y / 2) * p.strides[1];
-    const std::uint8_t* vs = p.planes[2] + static_cast<std::size_t>(y / 2) * p.strides[1];
-    std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4;
-    for (int x = 0; x < p.width; ++x) {
-      const float l = t.luma[ys[x]];
-      const int u = us[x / 2], v = vs[x / 2];
-      dst[0] = cut(l + t.r_v[v]);
-      dst[1] = cut(l - t.g_u[u] - t.g_v[v]);
-      dst[2] = cut(l + t.b_u[u]);
-      dst[3] = 255;
-      dst += 4;
+    if (y % 2 == 0) {
+      spread_chroma(p.planes[1] + static_cast<std::size_t>(y / 2) * p.strides[1],
+                    p.planes[2] + static_cast<std::size_t>(y / 2) * p.strides[1], p.width, terms);
     }
+    convert_row(p.planes[0] + static_cast<std::size_t>(y) * p.strides[0], terms, p.width,
+                out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4);
   }
   return out;
 }

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -32,7 +31,7 @@
 #include "ui/textures.h"
 #include "ui/widgets.h"
 #include "video/stream.h"
-#include "video/worker.h"
+#include "video/testing/first_picture.h"
 
 namespace {
 
@@ -40,16 +39,6 @@ using namespace corvind;
 using namespace corvind::ui;
 
 constexpr int kWidth = 960, kHeight = 600;
-
-video::VideoFrame first_video_picture() {
-  auto [sender, receiver] = video::bounded_channel<video::VideoFrame>(video::kVideoChannelCapacity);
-  std::thread decoder(
-      [s = std::move(sender)]() mutable { video::video_loop(s, video::background_stream(), 1); });
-  auto frame = receiver.receive();
-  { auto gone = std::move(receiver); }
-  decoder.join();
-  return frame ? std::move(*frame) : video::VideoFrame{};
-}
 
 // A 64 x 64 skin of our own: skin-toned head with hair and eyes, a teal shirt,
 // blue trousers, grey shoes, and a band on the overlay layer of the head.
@@ -255,7 +244,7 @@ int main(int argc, char** argv) {
 
   auto store = make_texture_store();
   const auto create = gui_texture_creator();
-  video::VideoFrame picture = first_video_picture();
+  video::VideoFrame picture = video::testing::first_picture(video::background_stream());
   Scene scene;
   scene.bg = create(texture_of("bg", std::move(picture.sharp)));
   scene.bg_blur = create(texture_of("bg-blur", std::move(picture.blurred)));
