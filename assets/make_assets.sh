@@ -95,8 +95,8 @@ convert -size ${W}x$H xc:none +antialias \
 
 # Hills and trees in front, then the near meadow.
 trees=()
-for spec in 18,126 34,130 52,124 150,134 166,130 262,128 278,132 298,126; do
-  x=${spec%,*} y=${spec#*,}
+for tree in 18,126 34,130 52,124 150,134 166,130 262,128 278,132 298,126; do
+  x=${tree%,*} y=${tree#*,}
   trees+=(-fill '#1f4a2a' -draw "polygon $((x - 5)),$y $x,$((y - 14)) $((x + 5)),$y")
   trees+=(-fill '#2b5e33' -draw "polygon $((x - 4)),$((y - 5)) $x,$((y - 18)) $((x + 4)),$((y - 5))")
   trees+=(-fill '#4a3020' -draw "rectangle $x,$y $((x + 1)),$((y + 3))")
@@ -115,8 +115,8 @@ convert -size ${W}x$H xc:none +antialias \
 clouds() {  # file alpha x,y,width...
   local file=$1 alpha=$2 args=() x y w h
   shift 2
-  for spec in "$@"; do
-    IFS=, read -r x y w <<<"$spec"
+  for cloud in "$@"; do
+    IFS=, read -r x y w <<<"$cloud"
     h=$((w / 4))
     args+=(-fill '#d9c9d8' -draw "rectangle $x,$((y + h)) $((x + w)),$((y + h + 3))"
            -fill '#fff4ec' -draw "rectangle $x,$((y + 2)) $((x + w)),$((y + h))"

@@ -31,6 +31,7 @@
 #include "ui/textures.h"
 #include "ui/widgets.h"
 #include "video/stream.h"
+#include "video/blur.h"
 #include "video/testing/first_picture.h"
 
 namespace {
@@ -244,10 +245,18 @@ int main(int argc, char** argv) {
 
   auto store = make_texture_store();
   const auto create = gui_texture_creator();
-  video::VideoFrame picture = video::testing::first_picture(video::background_stream());
+  // As the window starts: the still picture and its blur first, then the first
+  // video picture replaces both in place.
   Scene scene;
-  scene.bg = create(texture_of("bg", std::move(picture.sharp)));
-  scene.bg_blur = create(texture_of("bg-blur", std::move(picture.blurred)));
+  const auto still = decode_picture(still_background_jpeg());
+  if (!still) return 1;
+  scene.bg_blur = create(texture_of("bg-blur", video::blur_background(*still)));
+  scene.bg = create(texture_of("bg", *still));
+  texture_id(*store, scene.bg);
+  texture_id(*store, scene.bg_blur);
+  video::VideoFrame picture = video::testing::first_picture(video::background_stream());
+  replace_picture(*store, scene.bg, texture_of("bg", std::move(picture.sharp)));
+  replace_picture(*store, scene.bg_blur, texture_of("bg-blur", std::move(picture.blurred)));
   scene.logo = create(texture_of("logo", *decode_picture(logo_png())));
   scene.skin = create(generated_skin());
   for (const auto& icon : social_icons())
