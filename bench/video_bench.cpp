@@ -5,7 +5,6 @@
 // blur_background alone against the straightforward filter on a real picture.
 //
 //   video_bench STREAM.h264 [ROUNDS]   (default 5; prints medians and ratios)
-#include <pthread.h>
 #include <time.h>
 
 #include <cstdio>
