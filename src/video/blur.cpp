@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace corvind::video {
 
 namespace {
 
 constexpr int kBoxRadius = 3;
+
+// Four floats handled together (GCC's vector extension, on every target we build).
+using Pixel = float __attribute__((vector_size(16)));
 constexpr int kBoxRounds = 3;
 
 // The input span and normalised tent weights of each output sample of one axis.
@@ -83,23 +87,46 @@ RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
       for (std::size_t x = 0; x < in_stride; ++x) dst[x] = static_cast<float>(src[x]);
     }
     converted = std::max(converted, last);
-    for (int k = 0; k < rows.count[o]; ++k) {
-      const float w = rows.weights[rows.at[o] + k];
-      const float* src =
-          ring + static_cast<std::size_t>((rows.first[o] + k) % ring_rows) * in_stride;
-      if (k == 0) {
-        for (std::size_t x = 0; x < in_stride; ++x) row[x] = w * src[x];
+    // Up to four taps per sweep over the row: fewer passes through memory, and
+    // the same additions in the same order as one tap at a time.
+    const float* w = rows.weights.data() + rows.at[o];
+    const auto source = [&](int k) {
+      return ring + static_cast<std::size_t>((rows.first[o] + k) % ring_rows) * in_stride;
+    };
+    for (int k = 0; k < rows.count[o];) {
+      if (rows.count[o] - k >= 4) {
+        const float *a = source(k), *b = source(k + 1), *c = source(k + 2), *d = source(k + 3);
+        const float wa = w[k], wb = w[k + 1], wc = w[k + 2], wd = w[k + 3];
+        if (k == 0) {
+          for (std::size_t x = 0; x < in_stride; ++x)
+            row[x] = wa * a[x] + wb * b[x] + wc * c[x] + wd * d[x];
+        } else {
+          for (std::size_t x = 0; x < in_stride; ++x) {
+            row[x] = row[x] + wa * a[x] + wb * b[x] + wc * c[x] + wd * d[x];
+          }
+        }
+        k += 4;
       } else {
-        for (std::size_t x = 0; x < in_stride; ++x) row[x] += w * src[x];
+        const float* a = source(k);
+        const float wa = w[k];
+        if (k == 0) {
+          for (std::size_t x = 0; x < in_stride; ++x) row[x] = wa * a[x];
+        } else {
+          for (std::size_t x = 0; x < in_stride; ++x) row[x] += wa * a[x];
+        }
+        k += 1;
       }
     }
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(o) * out_w * 4;
     for (int x = 0; x < out_w; ++x) {
-      float acc[4] = {0, 0, 0, 0};
+      // The four channels of a pixel as one vector: the same sums, lane by lane.
+      Pixel acc = {0, 0, 0, 0};
+      const float* w = cols.weights.data() + cols.at[x];
+      const float* px = row + static_cast<std::size_t>(cols.first[x]) * 4;
       for (int k = 0; k < cols.count[x]; ++k) {
-        const float w = cols.weights[cols.at[x] + k];
-        const float* px = row + static_cast<std::size_t>(cols.first[x] + k) * 4;
-        for (int c = 0; c < 4; ++c) acc[c] += w * px[c];
+        Pixel p;
+        std::memcpy(&p, px + k * 4, sizeof p);
+        acc += w[k] * p;
       }
       for (int c = 0; c < 4; ++c) dst[x * 4 + c] = to_byte(acc[c]);
     }
@@ -107,11 +134,19 @@ RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
   return out;
 }
 
-// The box passes as running sums: add the sample entering the window, subtract
-// the one leaving it. The mean of seven integers is never exactly a half, so
-// (sum + 3) / 7 is the mean rounded to nearest.
+// The box passes run as running sums: add the sample entering the window,
+// subtract the one leaving it; samples beyond an edge repeat the edge.
 int edge(int i, int len) {
   return std::clamp(i, 0, len - 1);
+}
+
+// A mean of seven samples rounded to nearest. A sum of seven bytes is at most
+// 1785 and the mean of seven integers is never exactly a half, so the rounded
+// mean is n / 7 rounded down, n = sum + 3 <= 1788, computed as a multiply-high:
+// 9363 / 65536 exceeds 1/7 by 1/458752, so n * 9363 / 65536 exceeds n / 7 by
+// less than 0.004, while n / 7 stays at least 1/7 below the next whole number.
+inline std::uint8_t mean_of_seven(std::uint16_t sum) {
+  return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sum + 3) * 9363u) >> 16);
 }
 
 // Along each row: the four interleaved channels move together, so the edge
@@ -120,16 +155,17 @@ void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* in = src + static_cast<std::size_t>(y) * w * 4;
     std::uint8_t* out = dst + static_cast<std::size_t>(y) * w * 4;
-    int sum[4] = {0, 0, 0, 0};
+    std::uint16_t sum[4] = {0, 0, 0, 0};
     for (int i = -kBoxRadius; i <= kBoxRadius; ++i) {
-      for (int c = 0; c < 4; ++c) sum[c] += in[edge(i, w) * 4 + c];
+      for (int c = 0; c < 4; ++c)
+        sum[c] = static_cast<std::uint16_t>(sum[c] + in[edge(i, w) * 4 + c]);
     }
     for (int x = 0; x < w; ++x) {
       const std::uint8_t* enter = in + edge(x + kBoxRadius + 1, w) * 4;
       const std::uint8_t* leave = in + edge(x - kBoxRadius, w) * 4;
       for (int c = 0; c < 4; ++c) {
-        out[x * 4 + c] = static_cast<std::uint8_t>((sum[c] + 3) / 7);
-        sum[c] += enter[c] - leave[c];
+        out[x * 4 + c] = mean_of_seven(sum[c]);
+        sum[c] = static_cast<std::uint16_t>(sum[c] + enter[c] - leave[c]);
       }
     }
   }
@@ -139,20 +175,22 @@ void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
 // time so that memory is read in order.
 void box_columns(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
   const std::size_t stride = static_cast<std::size_t>(w) * 4;
-  thread_local std::vector<int> sum_buffer;
-  int* sum = scratch(sum_buffer, stride);
+  thread_local std::vector<std::uint16_t> sum_buffer;
+  std::uint16_t* sum = scratch(sum_buffer, stride);
   const auto row = [&](int y) { return src + static_cast<std::size_t>(edge(y, h)) * stride; };
   std::fill(sum, sum + stride, 0);
   for (int i = -kBoxRadius; i <= kBoxRadius; ++i) {
     const std::uint8_t* r = row(i);
-    for (std::size_t x = 0; x < stride; ++x) sum[x] += r[x];
+    for (std::size_t x = 0; x < stride; ++x) sum[x] = static_cast<std::uint16_t>(sum[x] + r[x]);
   }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* out = dst + static_cast<std::size_t>(y) * stride;
-    for (std::size_t x = 0; x < stride; ++x) out[x] = static_cast<std::uint8_t>((sum[x] + 3) / 7);
+    for (std::size_t x = 0; x < stride; ++x) out[x] = mean_of_seven(sum[x]);
     const std::uint8_t* enter = row(y + kBoxRadius + 1);
     const std::uint8_t* leave = row(y - kBoxRadius);
-    for (std::size_t x = 0; x < stride; ++x) sum[x] += enter[x] - leave[x];
+    for (std::size_t x = 0; x < stride; ++x) {
+      sum[x] = static_cast<std::uint16_t>(sum[x] + enter[x] - leave[x]);
+    }
   }
 }
 

@@ -38,7 +38,11 @@ void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width, Ch
   }
   float* full[4] = {t.r_v.data(), t.g_u.data(), t.g_v.data(), t.b_u.data()};
   for (int i = 0; i < 4; ++i) {
-    for (int x = 0; x < width; ++x) full[i][x] = h[i][x / 2];
+    for (int c = 0; c < width / 2; ++c) {
+      full[i][2 * c] = h[i][c];
+      full[i][2 * c + 1] = h[i][c];
+    }
+    if (width % 2) full[i][width - 1] = h[i][width / 2];
   }
 }
 
@@ -47,7 +51,10 @@ void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width, Ch
 // several pixels at a time.
 std::uint32_t pack(float r, float g, float b) {
   const auto channel = [](float v) {
-    return static_cast<std::uint32_t>(std::min(std::max(v, 0.0f), 255.0f));
+    // Through a signed integer: the processor converts floats to signed ones
+    // directly, to unsigned ones only by a longer road.
+    return static_cast<std::uint32_t>(
+        static_cast<std::int32_t>(std::min(std::max(v, 0.0f), 255.0f)));
   };
   return channel(r) | channel(g) << 8 | channel(b) << 16 | 0xFF000000u;
 }
