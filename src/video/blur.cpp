@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "video/simd.h"
+
 namespace corvind::video {
 
 namespace {
@@ -49,7 +51,7 @@ Taps tent_taps(int in_len, int out_len) {
 
 // Clamped, then rounded to nearest with halves up (the same as std::round for
 // these non-negative values) without a library call per sample.
-std::uint8_t to_byte(float v) {
+CORVIND_HOT std::uint8_t to_byte(float v) {
   v = std::min(std::max(v, 0.0f), 255.0f);
   const int whole = static_cast<int>(v);
   return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
@@ -59,12 +61,12 @@ std::uint8_t to_byte(float v) {
 // pictures a second, and fresh multi-megabyte buffers each time cost more in
 // page faults than the filter itself.
 template <class T>
-T* scratch(std::vector<T>& buffer, std::size_t size) {
+CORVIND_HOT T* scratch(std::vector<T>& buffer, std::size_t size) {
   if (buffer.size() < size) buffer.resize(size);
   return buffer.data();
 }
 
-RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
+CORVIND_HOT RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
   const Taps rows = tent_taps(in.height, out_h);
   const Taps cols = tent_taps(in.width, out_w);
   const std::size_t in_stride = static_cast<std::size_t>(in.width) * 4;
@@ -136,7 +138,7 @@ RgbaImage shrink(const RgbaImage& in, int out_w, int out_h) {
 
 // The box passes run as running sums: add the sample entering the window,
 // subtract the one leaving it; samples beyond an edge repeat the edge.
-int edge(int i, int len) {
+CORVIND_HOT int edge(int i, int len) {
   return std::clamp(i, 0, len - 1);
 }
 
@@ -145,13 +147,13 @@ int edge(int i, int len) {
 // mean is n / 7 rounded down, n = sum + 3 <= 1788, computed as a multiply-high:
 // 9363 / 65536 exceeds 1/7 by 1/458752, so n * 9363 / 65536 exceeds n / 7 by
 // less than 0.004, while n / 7 stays at least 1/7 below the next whole number.
-inline std::uint8_t mean_of_seven(std::uint16_t sum) {
+CORVIND_HOT std::uint8_t mean_of_seven(std::uint16_t sum) {
   return static_cast<std::uint8_t>((static_cast<std::uint32_t>(sum + 3) * 9363u) >> 16);
 }
 
 // Along each row: the four interleaved channels move together, so the edge
 // handling is done once per pixel rather than once per channel.
-void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
+CORVIND_HOT void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* in = src + static_cast<std::size_t>(y) * w * 4;
     std::uint8_t* out = dst + static_cast<std::size_t>(y) * w * 4;
@@ -173,7 +175,7 @@ void box_rows(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
 
 // Down the columns: one running sum per byte of a row, moved a whole row at a
 // time so that memory is read in order.
-void box_columns(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
+CORVIND_HOT void box_columns(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
   const std::size_t stride = static_cast<std::size_t>(w) * 4;
   thread_local std::vector<std::uint16_t> sum_buffer;
   std::uint16_t* sum = scratch(sum_buffer, stride);
@@ -194,7 +196,7 @@ void box_columns(const std::uint8_t* src, std::uint8_t* dst, int w, int h) {
   }
 }
 
-void box_blur(RgbaImage& image) {
+CORVIND_HOT void box_blur(RgbaImage& image) {
   thread_local std::vector<std::uint8_t> between_buffer;
   std::uint8_t* between = scratch(between_buffer, image.rgba.size());
   for (int round = 0; round < kBoxRounds; ++round) {
@@ -203,15 +205,28 @@ void box_blur(RgbaImage& image) {
   }
 }
 
-}  // namespace
-
-RgbaImage blur_background(const RgbaImage& image) {
+CORVIND_HOT RgbaImage blur(const RgbaImage& image) {
   const int out_w = image.width / 4;
   const int out_h = image.height / 4;
   if (out_w == 0 || out_h == 0) return RgbaImage{out_w, out_h, {}};
   RgbaImage small = shrink(image, out_w, out_h);
   box_blur(small);
   return small;
+}
+
+}  // namespace
+
+namespace detail {
+[[gnu::target("avx2")]] RgbaImage blur_avx2(const RgbaImage& image) {
+  return blur(image);
+}
+RgbaImage blur_baseline(const RgbaImage& image) {
+  return blur(image);
+}
+}  // namespace detail
+
+RgbaImage blur_background(const RgbaImage& image) {
+  return has_avx2() ? detail::blur_avx2(image) : detail::blur_baseline(image);
 }
 
 }  // namespace corvind::video

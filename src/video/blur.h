@@ -13,4 +13,11 @@ namespace corvind::video {
 // empty image.
 RgbaImage blur_background(const RgbaImage& image);
 
+namespace detail {
+// The two compiled forms blur_background chooses between (see simd.h); the
+// AVX2 one only where has_avx2(). For tests.
+RgbaImage blur_avx2(const RgbaImage& image);
+RgbaImage blur_baseline(const RgbaImage& image);
+}  // namespace detail
+
 }  // namespace corvind::video

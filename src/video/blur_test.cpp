@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "video/simd.h"
 #include "video/stream.h"
 #include "video/testing/first_picture.h"
 #include "video/testing/reference_blur.h"
@@ -55,6 +56,9 @@ TEST(BlurBackground, MatchesADirectImplementationOnARealPicture) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < fast.rgba.size(); ++i) differing += fast.rgba[i] != slow.rgba[i];
   EXPECT_EQ(differing, 0u);
+  if (has_avx2()) {
+    EXPECT_EQ(detail::blur_avx2(picture).rgba, detail::blur_baseline(picture).rgba);
+  }
   // A picture with edges, so the comparison says something.
   EXPECT_NE(*std::max_element(fast.rgba.begin(), fast.rgba.end()),
             *std::min_element(fast.rgba.begin(), fast.rgba.end()));

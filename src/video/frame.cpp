@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "video/blur.h"
+#include "video/simd.h"
 
 namespace corvind::video {
 
@@ -25,7 +26,8 @@ struct ChromaTerms {
   std::vector<float> half[4];             // one per chroma sample, same order
 };
 
-void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width, ChromaTerms& t) {
+CORVIND_HOT void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width,
+                               ChromaTerms& t) {
   const int samples = (width + 1) / 2;
   float* h[4] = {t.half[0].data(), t.half[1].data(), t.half[2].data(), t.half[3].data()};
   for (int c = 0; c < samples; ++c) {
@@ -49,7 +51,7 @@ void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width, Ch
 // One pixel as four bytes R, G, B, A in memory (the targets are little-endian):
 // a single 32-bit store instead of four byte stores lets the compiler convert
 // several pixels at a time.
-std::uint32_t pack(float r, float g, float b) {
+CORVIND_HOT std::uint32_t pack(float r, float g, float b) {
   const auto channel = [](float v) {
     // Through a signed integer: the processor converts floats to signed ones
     // directly, to unsigned ones only by a longer road.
@@ -59,7 +61,8 @@ std::uint32_t pack(float r, float g, float b) {
   return channel(r) | channel(g) << 8 | channel(b) << 16 | 0xFF000000u;
 }
 
-void convert_row(const std::uint8_t* ys, const ChromaTerms& t, int width, std::uint8_t* dst) {
+CORVIND_HOT void convert_row(const std::uint8_t* ys, const ChromaTerms& t, int width,
+                             std::uint8_t* dst) {
   const float* r_v = t.r_v.data();
   const float* g_u = t.g_u.data();
   const float* g_v = t.g_v.data();
@@ -71,9 +74,7 @@ void convert_row(const std::uint8_t* ys, const ChromaTerms& t, int width, std::u
   }
 }
 
-}  // namespace
-
-RgbaImage yuv_to_rgba(const YuvPicture& p) {
+CORVIND_HOT RgbaImage convert(const YuvPicture& p) {
   RgbaImage out{p.width, p.height,
                 std::vector<std::uint8_t>(static_cast<std::size_t>(p.width) * p.height * 4)};
   thread_local ChromaTerms terms;
@@ -90,6 +91,21 @@ RgbaImage yuv_to_rgba(const YuvPicture& p) {
                 out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4);
   }
   return out;
+}
+
+}  // namespace
+
+namespace detail {
+[[gnu::target("avx2")]] RgbaImage yuv_to_rgba_avx2(const YuvPicture& p) {
+  return convert(p);
+}
+RgbaImage yuv_to_rgba_baseline(const YuvPicture& p) {
+  return convert(p);
+}
+}  // namespace detail
+
+RgbaImage yuv_to_rgba(const YuvPicture& p) {
+  return has_avx2() ? detail::yuv_to_rgba_avx2(p) : detail::yuv_to_rgba_baseline(p);
 }
 
 VideoFrame video_frame_background(const YuvPicture& picture) {

@@ -29,4 +29,11 @@ VideoFrame video_frame_background(const YuvPicture& picture);
 // The colour conversion alone (the sharp half of the frame).
 RgbaImage yuv_to_rgba(const YuvPicture& picture);
 
+namespace detail {
+// The two compiled forms yuv_to_rgba chooses between (see simd.h); the AVX2
+// one only where has_avx2(). For tests.
+RgbaImage yuv_to_rgba_avx2(const YuvPicture& picture);
+RgbaImage yuv_to_rgba_baseline(const YuvPicture& picture);
+}  // namespace detail
+
 }  // namespace corvind::video

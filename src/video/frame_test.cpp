@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#include "video/simd.h"
 
 namespace corvind::video {
 namespace {
@@ -71,6 +74,55 @@ TEST(VideoFrameBackground, ChromaIsSharedByTwoByTwoBlocksAndStridesAreHonoured) 
   }
   EXPECT_EQ(frame.blurred.width, 1);
   EXPECT_EQ(frame.blurred.height, 0);
+}
+
+}  // namespace
+}  // namespace corvind::video
+
+namespace corvind::video {
+namespace {
+
+// The conversion written pixel by pixel, straight from the coefficients.
+std::array<std::uint8_t, 3> by_formula(int y, int u, int v) {
+  const float l = (static_cast<float>(y) - 16.0f) * 1.1643835f;
+  const float r = l + 1.5960267f * (static_cast<float>(v) - 128.0f);
+  const float g = l - 0.39176223f * (static_cast<float>(u) - 128.0f) -
+                  0.81296754f * (static_cast<float>(v) - 128.0f);
+  const float b = l + 2.017232f * (static_cast<float>(u) - 128.0f);
+  const auto cut = [](float x) { return static_cast<std::uint8_t>(std::clamp(x, 0.0f, 255.0f)); };
+  return {cut(r), cut(g), cut(b)};
+}
+
+TEST(VideoFrameBackground, EveryCompiledFormMatchesThePixelByPixelFormula) {
+  // An odd width, strides with padding, and samples that sweep every value.
+  const int w = 517, h = 300, ys = 520, cs = 262;
+  std::vector<std::uint8_t> yp(static_cast<std::size_t>(ys) * h),
+      up(static_cast<std::size_t>(cs) * 150), vp(static_cast<std::size_t>(cs) * 150);
+  for (std::size_t i = 0; i < yp.size(); ++i) yp[i] = static_cast<std::uint8_t>(i * 7 + i / 517);
+  for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (std::size_t i = 0; i < vp.size(); ++i) vp[i] = static_cast<std::uint8_t>(i * 29 + i / 262);
+  YuvPicture p;
+  p.planes[0] = yp.data();
+  p.planes[1] = up.data();
+  p.planes[2] = vp.data();
+  p.strides[0] = ys;
+  p.strides[1] = cs;
+  p.width = w;
+  p.height = h;
+  std::vector<RgbaImage> forms = {detail::yuv_to_rgba_baseline(p)};
+  if (has_avx2()) forms.push_back(detail::yuv_to_rgba_avx2(p));
+  for (const RgbaImage& out : forms) {
+    std::size_t wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const auto want =
+            by_formula(yp[y * ys + x], up[(y / 2) * cs + x / 2], vp[(y / 2) * cs + x / 2]);
+        const std::uint8_t* got = &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != 255;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 }  // namespace
