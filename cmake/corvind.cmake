@@ -40,3 +40,5 @@ endfunction()
 # The real documents shared with other projects live beside the checkout.
 get_filename_component(_shared ${PROJECT_SOURCE_DIR}/../shared/fixtures ABSOLUTE)
 set(CORVIND_FIXTURES_DIR ${_shared} CACHE PATH "Real-world fixtures (version documents, packs)")
+
+include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
