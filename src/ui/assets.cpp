@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "net/texture.h"
+#include "net/picture.h"
 
 #define CORVIND_ASSET(symbol)                       \
   extern "C" const unsigned char symbol[];          \
@@ -48,16 +48,10 @@ std::string_view as_text(AssetBytes bytes) {
 }
 
 std::optional<video::RgbaImage> decode_picture(AssetBytes bytes) {
-  // Goes through the texture helper's decoder with a context that only keeps
-  // the record, so that the program compiles one picture decoder.
-  Texture kept;
-  GuiContext keep;
-  keep.create_texture = [&](Texture t) {
-    kept = std::move(t);
-    return std::make_shared<const Texture>();
-  };
-  if (!net::texture_from_bytes(keep, "", as_text(bytes))) return std::nullopt;
-  return video::RgbaImage{kept.width, kept.height, std::move(kept.rgba)};
+  // The same decoder as pictures from outside, so the program carries one.
+  auto picture = net::decode_picture(as_text(bytes));
+  if (!picture) return std::nullopt;
+  return video::RgbaImage{picture->width, picture->height, std::move(picture->rgba)};
 }
 
 Texture texture_of(std::string name, video::RgbaImage image, TextureFilter filter) {
