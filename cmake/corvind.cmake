@@ -44,3 +44,5 @@ set(CORVIND_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures
 if(CORVIND_TESTS AND NOT EXISTS ${CORVIND_FIXTURES_DIR}/README.md)
   message(FATAL_ERROR "Test fixtures not found: ${CORVIND_FIXTURES_DIR}/README.md")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)

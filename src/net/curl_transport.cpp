@@ -24,10 +24,9 @@
 #include "core/text.h"
 #include "net/transport.h"
 
-namespace corvind::embedded {
-extern const unsigned char kCaBundle[];
-extern const std::size_t kCaBundle_size;
-}  // namespace corvind::embedded
+// The root certificates, built in by corvind_embed (cmake/embed.cmake).
+extern "C" const unsigned char corvind_ca_bundle[];
+extern "C" const unsigned char corvind_ca_bundle_end[];
 
 namespace corvind::net::detail {
 
@@ -252,8 +251,9 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
   curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // gzip is decoded here (Gunzip)
   // Only the embedded roots are trusted: no bundle file, no certificate folder.
-  curl_blob ca{const_cast<unsigned char*>(corvind::embedded::kCaBundle),
-               corvind::embedded::kCaBundle_size, CURL_BLOB_NOCOPY};
+  curl_blob ca{const_cast<unsigned char*>(corvind_ca_bundle),
+               static_cast<std::size_t>(corvind_ca_bundle_end - corvind_ca_bundle),
+               CURL_BLOB_NOCOPY};
   curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
   curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
   curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);

@@ -1,0 +1,53 @@
+// Dear ImGui without a window or a renderer, for tests: a context with the
+// launcher's fonts baked, a display size, and frames that end in draw data to
+// read. Input is fed through the context's ImGuiIO between frames. One
+// HeadlessGui at a time per thread; it makes its context current.
+#pragma once
+
+#include <imgui.h>
+
+#include <string_view>
+#include <vector>
+
+namespace corvind::ui::testing {
+
+struct HeadlessGui {
+  explicit HeadlessGui(ImVec2 display = ImVec2(960, 600), float scale = 1.0f);
+  ~HeadlessGui();
+  HeadlessGui(const HeadlessGui&) = delete;
+  HeadlessGui& operator=(const HeadlessGui&) = delete;
+
+  // Bakes the fonts for another UI scale (between frames).
+  void set_scale(float scale);
+
+  // NewFrame, then a borderless window covering the display, without padding,
+  // for the code under test to draw into.
+  void begin_frame(float seconds = 1.0f / 60.0f);
+  // Ends that window and renders: the frame's draw data.
+  ImDrawData* end_frame();
+
+  // The draw list of the covering window of the frame being drawn.
+  ImDrawList* draw_list() const;
+
+  // Input for the next frame.
+  void mouse_at(ImVec2 position);
+  void mouse_button(int button, bool down);
+  void type_text(std::string_view utf8);
+
+  ImGuiContext* context = nullptr;
+};
+
+// Every vertex colour of a draw list, in order.
+std::vector<ImU32> vertex_colours(const ImDrawList* list);
+
+// Axis-aligned quads a list holds (four vertices, two triangles each), as
+// AddRectFilled, AddImage and text glyphs make them.
+struct DrawnQuad {
+  ImVec2 min, max;
+  ImVec2 uv_min, uv_max;
+  ImU32 colour;
+  ImTextureID texture;
+};
+std::vector<DrawnQuad> drawn_quads(const ImDrawList* list);
+
+}  // namespace corvind::ui::testing

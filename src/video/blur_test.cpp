@@ -1,0 +1,68 @@
+#include "video/blur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "video/simd.h"
+#include "video/stream.h"
+#include "video/testing/first_picture.h"
+#include "video/testing/reference_blur.h"
+#include "video/worker.h"
+
+namespace corvind::video {
+namespace {
+
+RgbaImage uniform(int w, int h, std::array<std::uint8_t, 4> px) {
+  RgbaImage image{w, h, {}};
+  for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), px.begin(), px.end());
+  return image;
+}
+
+TEST(BlurBackground, OutputIsAQuarterOfEachSideRoundedDown) {
+  struct Case {
+    int w, h, out_w, out_h;
+  };
+  const Case cases[] = {{1280, 720, 320, 180}, {1281, 722, 320, 180}, {1672, 941, 418, 235},
+                        {4, 4, 1, 1},          {7, 9, 1, 2},          {3, 8, 0, 2}};
+  for (const auto& c : cases) {
+    const RgbaImage out = blur_background(uniform(c.w, c.h, {1, 2, 3, 4}));
+    EXPECT_EQ(out.width, c.out_w) << c.w << "x" << c.h;
+    EXPECT_EQ(out.height, c.out_h) << c.w << "x" << c.h;
+    EXPECT_EQ(out.rgba.size(), static_cast<std::size_t>(out.width) * out.height * 4);
+  }
+}
+
+TEST(BlurBackground, UniformPicturesStayUniform) {
+  const std::array<std::uint8_t, 4> colours[] = {
+      {0, 0, 0, 255}, {255, 255, 255, 255}, {12, 200, 77, 255}, {255, 0, 128, 40}};
+  for (const auto& colour : colours) {
+    const RgbaImage out = blur_background(uniform(1281, 722, colour));
+    for (std::size_t i = 0; i < out.rgba.size(); ++i) {
+      ASSERT_EQ(out.rgba[i], colour[i % 4]) << "byte " << i;
+    }
+  }
+}
+
+TEST(BlurBackground, MatchesADirectImplementationOnARealPicture) {
+  const RgbaImage picture = testing::first_picture(background_stream()).sharp;
+  ASSERT_EQ(picture.width, 1280);
+  ASSERT_EQ(picture.height, 720);
+  const RgbaImage fast = blur_background(picture);
+  const RgbaImage slow = testing::reference_blur(picture);
+  ASSERT_EQ(fast.width, slow.width);
+  ASSERT_EQ(fast.height, slow.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < fast.rgba.size(); ++i) differing += fast.rgba[i] != slow.rgba[i];
+  EXPECT_EQ(differing, 0u);
+  if (has_avx2()) {
+    EXPECT_EQ(detail::blur_avx2(picture).rgba, detail::blur_baseline(picture).rgba);
+  }
+  // A picture with edges, so the comparison says something.
+  EXPECT_NE(*std::max_element(fast.rgba.begin(), fast.rgba.end()),
+            *std::min_element(fast.rgba.begin(), fast.rgba.end()));
+}
+
+}  // namespace
+}  // namespace corvind::video
