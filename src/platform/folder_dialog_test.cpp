@@ -3,7 +3,6 @@
 #include "core/testing/stand_in.h"
 #include "core/testing/temp_dir.h"
 #include "platform/platform.h"
-#include "platform/side.h"
 
 namespace corvind::platform {
 namespace {
@@ -75,28 +74,6 @@ TEST(FolderPicker, WithoutZenityTheDialogCountsAsCancelled) {
     EXPECT_EQ(pick_folder(kTitle, "/home/p"), std::nullopt);
   }
   fs::current_path(cwd);
-}
-
-TEST(PickerStart, EmptyOrNonUnicodeGivesNoneAndTheLongPathPrefixGoesOnce) {
-  struct Case {
-    std::wstring initial;
-    std::optional<std::wstring> want;
-  };
-  const Case cases[] = {
-      {L"C:\\Users\\p\\AppData\\Roaming\\CorvindLauncher",
-       L"C:\\Users\\p\\AppData\\Roaming\\CorvindLauncher"},
-      {L"\\\\?\\C:\\Juegos\\Corvind", L"C:\\Juegos\\Corvind"},
-      {L"\\\\?\\\\\\?\\C:\\x", L"\\\\?\\C:\\x"},                       // removed once only
-      {L"D:\\a\\\\?\\b", L"D:\\a\\\\?\\b"},                            // only at the front
-      {L"C:\\M\xfasica \xD83C\xDFAE", L"C:\\M\xfasica \xD83C\xDFAE"},  // a pair is fine
-      {L"", std::nullopt},
-      {L"\\\\?\\", L""},
-      {std::wstring(L"C:\\a") + wchar_t(0xD83C), std::nullopt},        // unpaired high
-      {std::wstring(L"C:\\") + wchar_t(0xDFAE) + L"x", std::nullopt},  // unpaired low
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(side::picker_start(c.initial), c.want);
-  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(InstallDirFor, CorvindIsAppendedUnlessItIsExactlyTheLastComponent) {
       {"\\\\servidor\\compartido\\Corvind", "\\\\servidor\\compartido\\Corvind"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(install_dir_for(c.chosen).native(), c.want) << c.chosen;
+    EXPECT_EQ(install_dir_for(c.chosen).native(), fs::path(c.want).native()) << c.chosen;
   }
 }
 
