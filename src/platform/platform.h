@@ -47,6 +47,24 @@ bool open_url(const std::string& url);
 // non-empty host, and only the characters a URI may hold (non-ASCII allowed).
 bool is_web_url(std::string_view url);
 
+// Opens `folder` in the desktop's file manager through the same shell opener
+// as open_url, without waiting for it. The folder is made absolute first, so
+// that the opener can take it neither for an option nor for a link. True when
+// the opener was started; whether the folder exists is not looked at.
+bool open_folder(const std::filesystem::path& folder);
+
+// ---- The folder picker ----
+
+// Shows the system's picker of one existing folder, titled `title` and opening
+// at `initial` (when that is empty or cannot be shown, at the picker's own
+// default place), and blocks the calling thread until the player closes it.
+// The chosen folder; none when it was cancelled or failed, and at once on a
+// desktop without a picker. Windows: the shell's folder dialog, with COM
+// initialised on the calling thread for the call. Elsewhere: zenity, when it is
+// found on PATH. Called from the GUI thread, which is not repainted meanwhile.
+std::optional<std::filesystem::path> pick_folder(const std::string& title,
+                                                 const std::filesystem::path& initial);
+
 // ---- This process ----
 
 // The file of the running executable, found once at the first call and kept,
