@@ -19,3 +19,16 @@ std::optional<std::string> env_var(const std::string& name) {
 }
 
 }  // namespace corvind::platform
+
+namespace corvind::platform {
+
+void set_env_var(const std::string& name, const std::optional<std::string>& value) {
+  const std::wstring wname = win32::widen(name);
+  if (value) {
+    SetEnvironmentVariableW(wname.c_str(), win32::widen(*value).c_str());
+  } else {
+    SetEnvironmentVariableW(wname.c_str(), nullptr);
+  }
+}
+
+}  // namespace corvind::platform

@@ -11,24 +11,10 @@
 namespace corvind::platform {
 
 using win32::narrow;
+using win32::system_message;
 using win32::widen;
 
 namespace {
-
-// The system's description of an error code, without the line break (and the
-// closing full stop) that FormatMessage appends, so callers can embed it.
-std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  if (!text.empty() && text.back() == L'.') text.pop_back();
-  return narrow(text);
-}
 
 // One argument as CommandLineToArgvW (and the C runtime) will split it again.
 void append_quoted(std::wstring& line, const std::wstring& arg) {
