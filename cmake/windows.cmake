@@ -26,3 +26,24 @@ find_package(CURL CONFIG REQUIRED)
 # Test lists are read when ctest runs, inside the prepared wine prefix, rather
 # than by starting every test program under wine at build time.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# corvind_windows_app(TARGET [ICON file.ico]): a windowed program (GUI
+# subsystem: no console window opens with it) carrying the project's version in
+# its version resource and, when given, the icon as its first icon resource,
+# the one the shell shows.
+enable_language(RC)
+function(corvind_windows_app target)
+  cmake_parse_arguments(ARG "" "ICON" "" ${ARGN})
+  set(CORVIND_ICON_LINE "")
+  if(ARG_ICON)
+    set(CORVIND_ICON_LINE "1 ICON \"${ARG_ICON}\"")
+  endif()
+  get_target_property(CORVIND_APP_NAME ${target} OUTPUT_NAME)
+  if(NOT CORVIND_APP_NAME)
+    set(CORVIND_APP_NAME ${target})
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  target_link_options(${target} PRIVATE -mwindows)
+endfunction()
