@@ -212,6 +212,25 @@ TEST_F(SettingsFiles, UnreadableFileGivesDefaultsAndStaysUntilSaved) {
   save_settings(microsoft_settings());  // fails quietly
 }
 
+// A Spanish player's folders: the per-user folder and the install folder hold
+// letters beyond ASCII, which reach the file as UTF-8 and come back whole.
+TEST_F(SettingsFiles, FoldersWithLettersBeyondAsciiRoundTrip) {
+  const std::filesystem::path profile = root_ / path_from_utf8("Usuarios/Ñandú");
+  platform::set_env_var("APPDATA", path_text(profile));
+  Settings s = microsoft_settings();
+  s.install_dir = path_from_utf8("C:\\Juegos\\Montaña Ñandú");
+  save_settings(s);
+  const std::filesystem::path file = profile / "CorvindLauncher" / "launcher.json";
+  EXPECT_EQ(settings_path(), file);
+  ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_NE(testing::slurp(file).find(R"("install_dir": "C:\\Juegos\\Montaña Ñandú")"),
+            std::string::npos)
+      << testing::slurp(file);
+  const Settings back = load_settings();
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(data_dir(back.install_dir), path_from_utf8("C:\\Juegos\\Montaña Ñandú"));
+}
+
 TEST_F(SettingsFiles, Folders) {
   EXPECT_EQ(data_dir(std::nullopt), root_ / "CorvindLauncher");
   EXPECT_EQ(data_dir(std::filesystem::path("/x/Corvind")), "/x/Corvind");

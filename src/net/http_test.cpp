@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "core/text.h"
@@ -51,11 +50,22 @@ int dead_port() {
   return world::unused_port();
 }
 
-// A parser's text that ends with the position of the fault. (std::regex: the
-// Windows build of GoogleTest has only its own simple regular expressions.)
+// A parser's text that ends with the position of the fault: " at line N column M".
 bool ends_with_position(const std::string& text) {
-  static const std::regex position(R"(.+ at line [0-9]+ column [0-9]+$)");
-  return std::regex_match(text, position);
+  auto digits_before = [&](std::size_t end, std::size_t& start) {
+    start = end;
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+    return start < end;
+  };
+  std::size_t column_start, line_start;
+  if (!digits_before(text.size(), column_start)) return false;
+  const std::string column = " column ";
+  if (column_start < column.size() ||
+      text.compare(column_start - column.size(), column.size(), column) != 0)
+    return false;
+  if (!digits_before(column_start - column.size(), line_start)) return false;
+  const std::string line = " at line ";
+  return line_start > line.size() && text.compare(line_start - line.size(), line.size(), line) == 0;
 }
 
 Reply body_reply(std::string body) {

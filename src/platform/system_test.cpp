@@ -43,3 +43,19 @@ TEST(SystemText, BecomesUtf8WithoutItsLineBreak) {
 
 }  // namespace
 }  // namespace corvind::platform
+
+namespace corvind::platform {
+namespace {
+
+// Tests that wine cannot run as Windows would skip themselves by this; the
+// test presets run every Windows test program under wine with WINEPREFIX set.
+TEST(UnderWine, TellsWineFromTheRealSystems) {
+  if (!is_windows()) {
+    EXPECT_FALSE(under_wine());
+  } else if (env_var("WINEPREFIX")) {
+    EXPECT_TRUE(under_wine());
+  }
+}
+
+}  // namespace
+}  // namespace corvind::platform
