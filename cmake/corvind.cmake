@@ -24,6 +24,12 @@ endfunction()
 # One gtest binary per folder: corvind_<name>_tests, run through CTest.
 function(corvind_add_tests_of name)
   file(GLOB tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*_test.cpp)
+  # Tests of one system's own services: *_posix_test.cpp and *_win32_test.cpp.
+  if(WIN32)
+    list(FILTER tests EXCLUDE REGEX "_posix_test\\.cpp$")
+  else()
+    list(FILTER tests EXCLUDE REGEX "_win32_test\\.cpp$")
+  endif()
   if(NOT tests)
     return()
   endif()

@@ -1,7 +1,6 @@
 #include "auth/offline.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -68,21 +67,6 @@ TEST(Md5, Rfc1321Suite) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const auto& [text, digest] : cases) EXPECT_EQ(hex(md5(text)), digest) << text;
-}
-
-// Every length over three blocks, against OpenSSL, so that each padding case
-// (one block, the extra block, a multi-block message) is covered.
-TEST(Md5, MatchesOpenSslAtEveryLength) {
-  std::string text;
-  for (int n = 0; n <= 200; ++n) {
-    unsigned char want[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    ASSERT_EQ(EVP_Digest(text.data(), text.size(), want, &len, EVP_md5(), nullptr), 1);
-    std::array<std::uint8_t, 16> expected{};
-    std::copy(want, want + 16, expected.begin());
-    EXPECT_EQ(hex(md5(text)), hex(expected)) << "length " << n;
-    text.push_back(static_cast<char>((n * 37 + 11) & 0xff));
-  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr std::size_t kWriteBuffer = 128 * 1024;
 std::string errno_text() {
   // A short write with no error set means the system took no byte at all.
   if (errno == 0) return "failed to write whole buffer";
-  return std::generic_category().message(errno);
+  return platform::describe_error(std::error_code(errno, std::generic_category()));
 }
 
 Status create_parent(const fs::path& path) {
@@ -30,7 +30,7 @@ Status create_parent(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   // Another thread may create the same folder at the same moment.
-  if (ec && !fs::is_directory(parent)) return fail(ec.message());
+  if (ec && !fs::is_directory(parent)) return fail(platform::describe_error(ec));
   return {};
 }
 
@@ -112,7 +112,7 @@ Status commit(PartFile& part) {
   if (auto failed = close_file(part)) return fail(format("{}: {}", part.temporary, *failed));
   std::error_code ec;
   fs::rename(part.temporary, part.path, ec);
-  if (ec) return fail(format("{}: {}", part.path, ec.message()));
+  if (ec) return fail(format("{}: {}", part.path, platform::describe_error(ec)));
   return {};
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_dir.h"
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace corvind {
 namespace {
@@ -51,18 +51,27 @@ TEST(WriteAtomic, RewritesALeftoverPartFileFromTheStart) {
 }
 
 TEST(WriteAtomic, FailedRenameKeepsTheOldDestinationAndTheNewPartFile) {
-  TempDir dir;
-  // A folder in the way cannot be replaced by a file, like a file held open
-  // elsewhere on Windows.
-  const fs::path target = dir.root / "client.jar";
-  fs::create_directories(target);
-  put_file(target / "inside", "old");
-  const auto written = write_atomic(target, "new content");
-  ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(starts_with(written.error(), path_text(target) + ": ")) << written.error();
-  EXPECT_GT(written.error().size(), path_text(target).size() + 2);
-  EXPECT_EQ(read_file(part_path(target)), "new content");
-  EXPECT_EQ(read_file(target / "inside"), "old");
+  // Folder names beyond ASCII reach the text as UTF-8, as does the system's
+  // description, which never ends in a line break.
+  for (const char* folder : {"plain", "Juegos/Montaña Ñandú"}) {
+    TempDir dir;
+    // A folder in the way cannot be replaced by a file, like a file held open
+    // elsewhere on Windows.
+    const fs::path target = dir.root / path_from_utf8(folder) / "client.jar";
+    fs::create_directories(target);
+    put_file(target / "inside", "old");
+    const auto written = write_atomic(target, "new content");
+    ASSERT_FALSE(written.has_value());
+    const std::string& text = written.error();
+    EXPECT_TRUE(starts_with(text, path_text(target) + ": ")) << text;
+    EXPECT_NE(text.find(folder), std::string::npos) << text;
+    EXPECT_GT(text.size(), path_text(target).size() + 2);
+    EXPECT_TRUE(is_valid_utf8(text)) << text;
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.back(), '\r');
+    EXPECT_EQ(read_file(part_path(target)), "new content");
+    EXPECT_EQ(read_file(target / "inside"), "old");
+  }
 }
 
 TEST(WriteAtomic, OpenFailureNamesThePartFileAndTouchesNothing) {
@@ -87,6 +96,7 @@ TEST(WriteAtomic, FolderFailureIsTheBareSystemDescription) {
 }
 
 TEST(WriteAtomic, BytesTheDiskRefusesNeverReachTheDestination) {
+  if (platform::is_windows()) GTEST_SKIP() << "no always-full device to link to on Windows";
   TempDir dir;
   const fs::path target = dir.root / "mod.jar";
   put_file(target, "old");
@@ -100,6 +110,7 @@ TEST(WriteAtomic, BytesTheDiskRefusesNeverReachTheDestination) {
 }
 
 TEST(WriteAtomic, OwnerOnlyFilesAreCreatedWithoutAccessForOthers) {
+  if (platform::is_windows()) GTEST_SKIP() << "no file modes on Windows: the secrets are protected";
   TempDir dir;
   const fs::path fresh = dir.root / "launcher.json";
   const fs::path leftover = dir.root / "again" / "launcher.json";
@@ -108,9 +119,9 @@ TEST(WriteAtomic, OwnerOnlyFilesAreCreatedWithoutAccessForOthers) {
   fs::permissions(part_path(leftover), fs::perms(0644));
   for (const fs::path& target : {fresh, leftover}) {
     ASSERT_TRUE(write_atomic(target, "{\"token\":1}", {.durable = true, .owner_only = true}));
-    struct stat info {};
-    ASSERT_EQ(::stat(target.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u) << target;
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << target;
     EXPECT_EQ(read_file(target), "{\"token\":1}");
   }
 }

@@ -132,8 +132,7 @@ void set_endpoints(Endpoints e) {
 Status init_endpoints_from_environment() {
   const auto file = platform::env_var("CORVIND_ENDPOINTS");
   if (!file) return {};
-  auto e = endpoints_from_file(std::filesystem::path(std::u8string(file->begin(), file->end())),
-                               default_endpoints());
+  auto e = endpoints_from_file(path_from_utf8(*file), default_endpoints());
   if (!e) return fail(format("CORVIND_ENDPOINTS: {}", e.error()));
   set_endpoints(std::move(*e));
   return {};

@@ -65,7 +65,7 @@ Status read_field(std::size_t index, const Node& n, Settings& s) {
     case 3: {
       std::optional<std::string> dir;
       if (auto r = read_opt_text(n, dir); !r) return r;
-      if (dir) s.install_dir = std::filesystem::path(std::u8string(dir->begin(), dir->end()));
+      if (dir) s.install_dir = path_from_utf8(*dir);
       else s.install_dir.reset();
       return {};
     }
@@ -175,7 +175,22 @@ std::string optional_text_json(const std::optional<std::string>& t) {
 
 std::filesystem::path append_component(const std::string& base, const char* component) {
   if (base.empty()) return std::filesystem::path(component);
-  return std::filesystem::path(std::u8string(base.begin(), base.end())) / component;
+  return path_from_utf8(base) / component;
+}
+
+// The account with both tokens passed through `convert` (protecting them for
+// the file, or unprotecting them from it); none when either cannot be.
+template <class Convert>
+std::optional<Account> with_tokens(const Account& a, Convert convert) {
+  const auto* m = std::get_if<account::Microsoft>(&a);
+  if (!m) return a;
+  auto access = convert(m->access_token);
+  auto refresh = convert(m->refresh_token);
+  if (!access || !refresh) return std::nullopt;
+  account::Microsoft out = *m;
+  out.access_token = std::move(*access);
+  out.refresh_token = std::move(*refresh);
+  return Account(std::move(out));
 }
 
 }  // namespace
@@ -257,12 +272,20 @@ Settings load_settings() {
   const auto bytes = read_file(settings_path());
   if (!bytes) return Settings{};
   auto parsed = parse_settings(*bytes);
-  return parsed ? std::move(*parsed) : Settings{};
+  if (!parsed) return Settings{};
+  // Tokens that do not unprotect (the file of another user or machine) leave
+  // the player signed out; every other value of the file stands.
+  if (parsed->account) parsed->account = with_tokens(*parsed->account, platform::unprotect_secret);
+  return std::move(*parsed);
 }
 
 void save_settings(const Settings& s) {
+  // Tokens reach the file only protected (on Windows); one that cannot be is
+  // not written at all, and the account is saved as none until a later save.
+  Settings stored = s;
+  if (stored.account) stored.account = with_tokens(*stored.account, platform::protect_secret);
   // The file holds tokens: owner-only, and on disk before it replaces the old one.
-  (void)write_atomic(settings_path(), settings_json(s),
+  (void)write_atomic(settings_path(), settings_json(stored),
                           WriteOptions{.durable = true, .owner_only = true});
 }
 

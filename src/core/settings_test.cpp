@@ -1,10 +1,13 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
+
+#include "core/testing/temp_dir.h"
+#include "core/text.h"
+#include "platform/platform.h"
 
 namespace corvind {
 namespace {
@@ -122,19 +125,10 @@ TEST(SettingsReader, AcceptedShapes) {
 
 class SettingsFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("corvind-settings-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    ::setenv("APPDATA", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("APPDATA");
-    std::filesystem::remove_all(root_);
-  }
-  std::filesystem::path root_;
+  void SetUp() override { platform::set_env_var("APPDATA", path_text(root_)); }
+  void TearDown() override { platform::set_env_var("APPDATA", std::nullopt); }
+  testing::TempDir dir_{"settings"};
+  std::filesystem::path root_ = dir_.root;
 };
 
 TEST_F(SettingsFiles, SaveThenLoadKeepsTheAccount) {
@@ -146,10 +140,66 @@ TEST_F(SettingsFiles, SaveThenLoadKeepsTheAccount) {
   EXPECT_EQ(settings_path(), root_ / "CorvindLauncher" / "launcher.json");
   EXPECT_EQ(load_settings(), s);
 
-  // Tokens inside: readable by the owner only.
-  struct stat st {};
-  ASSERT_EQ(::stat(settings_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600);
+  // Tokens inside: readable by the owner only (Windows has no such mode: the
+  // tokens themselves are protected there).
+  if (!platform::is_windows()) {
+    const auto perms = std::filesystem::status(settings_path()).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+}
+
+TEST_F(SettingsFiles, TokensReachTheFileOnlyProtectedWhereTheSystemProtects) {
+  const Settings s = microsoft_settings();
+  save_settings(s);
+  const std::string file = testing::slurp(settings_path());
+  if (platform::is_windows()) {
+    EXPECT_EQ(file.find("tok\\\"en"), std::string::npos) << file;
+    EXPECT_EQ(file.find("r/t"), std::string::npos) << file;
+    auto stored = parse_settings(file);
+    ASSERT_TRUE(stored) << stored.error();
+    const auto& m = std::get<account::Microsoft>(*stored->account);
+    EXPECT_TRUE(m.access_token.starts_with("dpapi:")) << m.access_token;
+    EXPECT_TRUE(m.refresh_token.starts_with("dpapi:")) << m.refresh_token;
+    EXPECT_NE(m.access_token, m.refresh_token);
+    // The rest of the file is laid out as without protection.
+    Settings plain = *stored;
+    plain.account = s.account;
+    EXPECT_EQ(settings_json(plain), settings_json(s));
+  } else {
+    EXPECT_EQ(file, settings_json(s));
+  }
+  EXPECT_EQ(load_settings(), s);
+}
+
+TEST_F(SettingsFiles, PlainTokensOfAnOlderFileAreReadAsTheyAre) {
+  testing::put_file(settings_path(), kMicrosoftFile);
+  const Settings loaded = load_settings();
+  EXPECT_EQ(loaded, microsoft_settings());
+  save_settings(loaded);  // and are protected from the next save on
+  EXPECT_EQ(load_settings(), microsoft_settings());
+}
+
+TEST_F(SettingsFiles, TokensThatDoNotUnprotectLeaveOnlyTheAccountOut) {
+  struct Case {
+    std::string access_token;
+  };
+  // Not Base64 at all; Base64 of bytes that are no protected data; nothing.
+  const Case cases[] = {{"dpapi:%%%not base64"}, {"dpapi:AAECAwQFBgcICQ=="}, {"dpapi:"}};
+  for (const Case& c : cases) {
+    std::string file = kMicrosoftFile;
+    const std::string old_token = R"("tok\"en")";
+    file.replace(file.find(old_token), old_token.size(), "\"" + c.access_token + "\"");
+    testing::put_file(settings_path(), file);
+
+    Settings expected = microsoft_settings();
+    if (platform::is_windows()) {
+      expected.account.reset();
+    } else {  // no protection here: the value is a token like any other
+      std::get<account::Microsoft>(*expected.account).access_token = c.access_token;
+    }
+    EXPECT_EQ(load_settings(), expected) << c.access_token;
+  }
 }
 
 TEST_F(SettingsFiles, UnreadableFileGivesDefaultsAndStaysUntilSaved) {
@@ -164,12 +214,31 @@ TEST_F(SettingsFiles, UnreadableFileGivesDefaultsAndStaysUntilSaved) {
   save_settings(microsoft_settings());  // fails quietly
 }
 
+// A Spanish player's folders: the per-user folder and the install folder hold
+// letters beyond ASCII, which reach the file as UTF-8 and come back whole.
+TEST_F(SettingsFiles, FoldersWithLettersBeyondAsciiRoundTrip) {
+  const std::filesystem::path profile = root_ / path_from_utf8("Usuarios/Ñandú");
+  platform::set_env_var("APPDATA", path_text(profile));
+  Settings s = microsoft_settings();
+  s.install_dir = path_from_utf8("C:\\Juegos\\Montaña Ñandú");
+  save_settings(s);
+  const std::filesystem::path file = profile / "CorvindLauncher" / "launcher.json";
+  EXPECT_EQ(settings_path(), file);
+  ASSERT_TRUE(std::filesystem::is_regular_file(file));
+  EXPECT_NE(testing::slurp(file).find(R"("install_dir": "C:\\Juegos\\Montaña Ñandú")"),
+            std::string::npos)
+      << testing::slurp(file);
+  const Settings back = load_settings();
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(data_dir(back.install_dir), path_from_utf8("C:\\Juegos\\Montaña Ñandú"));
+}
+
 TEST_F(SettingsFiles, Folders) {
   EXPECT_EQ(data_dir(std::nullopt), root_ / "CorvindLauncher");
   EXPECT_EQ(data_dir(std::filesystem::path("/x/Corvind")), "/x/Corvind");
-  ::setenv("APPDATA", (root_.string() + "/").c_str(), 1);
+  platform::set_env_var("APPDATA", path_text(root_) + "/");
   EXPECT_EQ(data_dir(std::nullopt), root_ / "CorvindLauncher");
-  ::unsetenv("APPDATA");
+  platform::set_env_var("APPDATA", std::nullopt);
   EXPECT_EQ(data_dir(std::nullopt), "CorvindLauncher");
   EXPECT_EQ(settings_path(), std::filesystem::path("CorvindLauncher") / "launcher.json");
 }

@@ -131,4 +131,8 @@ std::string path_text(const std::filesystem::path& p) {
   }
 }
 
+std::filesystem::path path_from_utf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 }  // namespace corvind

@@ -55,5 +55,8 @@ std::size_t valid_utf8_prefix(std::string_view bytes);
 
 // A path as UTF-8 text, with any part that is not valid Unicode replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& p);
+// A path from UTF-8 text. A plain std::string would be read in the system's
+// code page on Windows, which garbles every letter beyond ASCII.
+std::filesystem::path path_from_utf8(std::string_view utf8);
 
 }  // namespace corvind

@@ -131,6 +131,22 @@ TEST_F(InstallTest, ColdInstallThenNothingButTheRuntimeDocuments) {
   EXPECT_EQ(again->classpath, installed->classpath);
 }
 
+// A Spanish player's install folder: every file lands under it and its Java
+// starts from there.
+TEST_F(InstallTest, InstallFolderWithLettersBeyondAscii) {
+  root = dir.path / path_from_utf8("Juegos/Montaña Ñandú");
+  const auto installed = install();
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(installed->java, runtime_bin() / "javaw.exe");
+  ASSERT_FALSE(installed->classpath.empty());
+  for (const auto& entry : installed->classpath)
+    EXPECT_TRUE(fs::is_regular_file(entry)) << path_text(entry);
+  EXPECT_EQ(installed->classpath.back(), root / "versions" / "1.20.1" / "1.20.1.jar");
+  EXPECT_NE(path_text(installed->classpath.back()).find("Montaña Ñandú"), std::string::npos)
+      << path_text(installed->classpath.back());
+  EXPECT_EQ(testing::read_file(runtime_bin() / "java.exe.args"), "-version\n");
+}
+
 TEST(MinecraftProgress, ReportsCountAndFraction) {
   StatusLog status;
   const net::ProgressFn progress = minecraft_progress(status.fn());

@@ -23,6 +23,7 @@
 
 #include "core/text.h"
 #include "net/transport.h"
+#include "platform/platform.h"
 
 // The root certificates, built in by corvind_embed (cmake/embed.cmake).
 extern "C" const unsigned char corvind_ca_bundle[];
@@ -284,7 +285,10 @@ void configure(CURL* h, const Request& r, const ClientSettings& s, Hop& hop, cha
 }
 
 std::string describe(CURLcode code, const char* errbuf, const Hop& hop, const std::string& url) {
-  std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+  // curl's buffer may hold a system text (Schannel's, on Windows) in the
+  // system's code page and with its line break.
+  std::string detail =
+      platform::system_text(errbuf[0] ? std::string_view(errbuf) : curl_easy_strerror(code));
   if (hop.timed_out)
     detail = format("operation timed out: no data received for {} s", hop.read_timeout.count());
   if (hop.resent) detail = "the server closed the connection without answering";

@@ -1,11 +1,7 @@
 #include "net/http.h"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <barrier>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 
 #include "core/text.h"
 #include "net/digest.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 namespace corvind::net {
@@ -50,15 +47,25 @@ std::shared_ptr<Client> test_client(Recorder& rec, std::chrono::seconds read_tim
 
 // A loopback port with nothing listening: connecting to it is refused.
 int dead_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  return world::unused_port();
+}
+
+// A parser's text that ends with the position of the fault: " at line N column M".
+bool ends_with_position(const std::string& text) {
+  auto digits_before = [&](std::size_t end, std::size_t& start) {
+    start = end;
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+    return start < end;
+  };
+  std::size_t column_start, line_start;
+  if (!digits_before(text.size(), column_start)) return false;
+  const std::string column = " column ";
+  if (column_start < column.size() ||
+      text.compare(column_start - column.size(), column.size(), column) != 0)
+    return false;
+  if (!digits_before(column_start - column.size(), line_start)) return false;
+  const std::string line = " at line ";
+  return line_start > line.size() && text.compare(line_start - line.size(), line.size(), line) == 0;
 }
 
 Reply body_reply(std::string body) {
@@ -450,7 +457,7 @@ TEST_F(HttpTest, FetchJsonNamesTheAddressAndThePosition) {
     ASSERT_FALSE(got) << path;
     const auto text = get_text(*client, url);
     EXPECT_EQ(got.error(), url + ": " + parse_json(*text).error()) << path;
-    EXPECT_THAT(got.error(), ::testing::MatchesRegex(".* at line [0-9]+ column [0-9]+")) << path;
+    EXPECT_TRUE(ends_with_position(got.error())) << got.error();
   }
   auto value = fetch_json(*client, world->url("/padded"));
   ASSERT_TRUE(value) << value.error();
@@ -667,10 +674,10 @@ TEST_F(HttpTest, ProxyVariablesAreIgnored) {
   world->file("/direct", "direct");
   const std::string proxy = format("http://127.0.0.1:{}", dead_port());
   const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"};
-  for (const char* n : names) ::setenv(n, proxy.c_str(), 1);
+  for (const char* n : names) platform::set_env_var(n, proxy);
   auto client = test_client(rec);
   auto got = get_text(*client, world->url("/direct"));
-  for (const char* n : names) ::unsetenv(n);
+  for (const char* n : names) platform::set_env_var(n, std::nullopt);
   EXPECT_EQ(got, "direct");
 }
 
@@ -781,7 +788,7 @@ TEST(ParseJson, KeepsTheLastOfARepeatedKeyAndSortsMembers) {
       EXPECT_EQ(compact_json(*v), c.compact);
     } else {
       ASSERT_FALSE(v) << c.text;
-      EXPECT_THAT(v.error(), ::testing::MatchesRegex(".+ at line [0-9]+ column [0-9]+")) << c.text;
+      EXPECT_TRUE(ends_with_position(v.error())) << v.error() << " for " << c.text;
     }
   }
   EXPECT_EQ(parse_json(R"({"unused": 1e999})"), fail("number out of range at line 1 column 16"));

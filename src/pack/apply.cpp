@@ -24,7 +24,7 @@ std::optional<TextureHandle> event_picture(const GuiHandle& gui, const Event& ev
 }  // namespace
 
 std::filesystem::path event_folder(const std::filesystem::path& data_dir, const Event& event) {
-  return data_dir / "events" / event.id;
+  return data_dir / "events" / path_from_utf8(event.id);
 }
 
 void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,

@@ -8,12 +8,42 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace corvind::platform {
 
 // An environment variable as UTF-8; none when unset.
 std::optional<std::string> env_var(const std::string& name);
+// Sets (or, with none, removes) an environment variable of this process; for
+// tests that point the per-user folder or a proxy elsewhere.
+void set_env_var(const std::string& name, const std::optional<std::string>& value);
+
+// The description of an error as UTF-8 without a trailing line break or full
+// stop, so that it can stand inside a longer text. On Windows the system's own
+// texts come in the user's language and code page; this is where they become
+// UTF-8.
+std::string describe_error(const std::error_code& error);
+// A description that a library wrote with the system's text in it (curl's error
+// buffer, say): as UTF-8 (bytes that are not UTF-8 are taken in the system's
+// code page on Windows) and without a trailing line break.
+std::string system_text(std::string_view bytes);
+
+// For the few checks that differ by system (file modes, say), and for tests
+// that wine cannot run as Windows would.
+bool is_windows();
+bool under_wine();
+
+// Secrets kept in files (the tokens in launcher.json). On Windows a secret is
+// protected with the system's per-user data protection (DPAPI) and stored as
+// "dpapi:" followed by standard Base64; elsewhere the file's owner-only mode
+// is the protection and the text is stored as it is. None when the system
+// cannot protect it.
+std::optional<std::string> protect_secret(const std::string& plain);
+// The secret a stored value holds: a protected value unprotected, any other
+// value as it is (a plain value from an older file). None when a protected
+// value does not unprotect (another user's or machine's, or damaged).
+std::optional<std::string> unprotect_secret(const std::string& stored);
 
 struct Captured {
   int exit_code = -1;

@@ -1,18 +1,9 @@
 #include "world/http_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
 
 #include "core/text.h"
@@ -95,7 +86,7 @@ const char* reason_phrase(int status) {
 // (a pipelined next request may already sit there).
 struct Conn {
   Server& server;
-  int fd;
+  Socket fd;
   std::string in;
   bool eof = false;
 
@@ -103,81 +94,36 @@ struct Conn {
   bool fill() {
     if (eof) return false;
     char buf[kReadChunk];
-    for (;;) {
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n > 0) {
-        in.append(buf, static_cast<std::size_t>(n));
-        return true;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      eof = true;
-      return false;
+    const std::ptrdiff_t n = receive(fd, buf, sizeof buf, server.stopping);
+    if (n > 0) {
+      in.append(buf, static_cast<std::size_t>(n));
+      return true;
     }
+    eof = true;
+    return false;
   }
 
-  bool send_all(std::string_view a, std::string_view b = {}) {
-    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
-                    {const_cast<char*>(b.data()), b.size()}};
-    int first = 0;
-    while (first < 2) {
-      if (iov[first].iov_len == 0) {
-        ++first;
-        continue;
-      }
-      msghdr msg{};
-      msg.msg_iov = iov + first;
-      msg.msg_iovlen = static_cast<decltype(msg.msg_iovlen)>(2 - first);
-      const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      auto left = static_cast<std::size_t>(n);
-      while (first < 2 && left >= iov[first].iov_len) {
-        left -= iov[first].iov_len;
-        iov[first].iov_len = 0;
-        ++first;
-      }
-      if (first < 2) {
-        iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-        iov[first].iov_len -= left;
-      }
-    }
-    return true;
-  }
+  bool send_all(std::string_view a, std::string_view b = {}) { return send_both(fd, a, b); }
 
   // Sends nothing more and returns once the client has closed its side (or the
   // server stops, which shuts the socket down and so ends the wait too).
-  void wait_for_client_to_leave() {
-    char buf[4096];
-    while (!server.stopping.load()) {
-      pollfd p{fd, POLLIN | POLLRDHUP, 0};
-      const int r = ::poll(&p, 1, -1);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return;
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0 && !(n < 0 && errno == EINTR)) return;
-    }
-  }
+  void wait_for_client_to_leave() { wait_for_peer_close(fd, server.stopping); }
 };
 
-void unregister(Server& server, int fd) {
+void unregister(Server& server, Socket fd) {
   std::lock_guard<std::mutex> hold(server.lock);
   server.open_fds.erase(fd);
 }
 
 // An abortive close: the client sees a reset, not an orderly end of stream.
-void reset_close(Server& server, int fd) {
+void reset_close(Server& server, Socket fd) {
   unregister(server, fd);
-  linger l{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-  ::close(fd);
+  close_socket(fd, /*reset=*/true);
 }
 
-void plain_close(Server& server, int fd) {
+void plain_close(Server& server, Socket fd) {
   unregister(server, fd);
-  ::close(fd);
+  close_socket(fd, /*reset=*/false);
 }
 
 enum class ReadResult { Ok, Closed, Bad, TooLarge };
@@ -333,7 +279,7 @@ After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_ali
   return close_after ? After::Close : After::KeepOpen;
 }
 
-void serve_connection(Server& server, int fd) {
+void serve_connection(Server& server, Socket fd) {
   Conn c{server, fd, {}};
   After after = After::Close;
   for (;;) {
@@ -378,25 +324,17 @@ void reap_finished(Server& server) {
 
 void accept_loop(Server& server) {
   for (;;) {
-    pollfd fds[2] = {{server.listen_fd, POLLIN, 0}, {server.wake_read, POLLIN, 0}};
-    const int r = ::poll(fds, 2, -1);
-    if (server.stopping.load()) return;
-    if (r < 0) {
-      if (errno == EINTR) continue;
+    const Socket fd = accept_next(server.listener, server.stopping);
+    if (server.stopping.load()) {
+      if (fd != kNoSocket) close_socket(fd, /*reset=*/true);
       return;
     }
-    if (!(fds[0].revents & POLLIN)) continue;
-    const int fd = ::accept4(server.listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd == kNoSocket) continue;
     server.accepted.fetch_add(1);
     if (server.hooks.refuse_next && server.hooks.refuse_next()) {
-      linger l{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-      ::close(fd);
+      close_socket(fd, /*reset=*/true);
       continue;
     }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     reap_finished(server);
     std::lock_guard<std::mutex> hold(server.lock);
     server.open_fds.insert(fd);
@@ -413,47 +351,26 @@ void accept_loop(Server& server) {
 
 Status start_server(Server& server, ServerHooks hooks) {
   server.hooks = std::move(hooks);
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(format("pipe: {}", std::strerror(errno)));
-  server.wake_read = pipe_fds[0];
-  server.wake_write = pipe_fds[1];
-
-  server.listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (server.listen_fd < 0) return fail(format("socket: {}", std::strerror(errno)));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = 0;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // 127.0.0.1, never any other address
-  if (::bind(server.listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return fail(format("bind 127.0.0.1: {}", std::strerror(errno)));
-  if (::listen(server.listen_fd, 512) != 0) return fail(format("listen: {}", std::strerror(errno)));
-  socklen_t len = sizeof addr;
-  ::getsockname(server.listen_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  server.port = ntohs(addr.sin_port);
+  if (auto opened = open_listener(server.listener); !opened) return opened;
+  server.port = server.listener.port;
   server.acceptor = std::thread([&server] { accept_loop(server); });
   return {};
 }
 
 void stop_server(Server& server) {
   if (server.stopping.exchange(true)) return;
-  if (server.wake_write >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(server.wake_write, &byte, 1);
-  }
+  wake_listener(server.listener);
   if (server.acceptor.joinable()) server.acceptor.join();
   std::list<Server::Connection> all;
   {
     std::lock_guard<std::mutex> hold(server.lock);
     // Wakes reads, stalled waits and blocked writes alike; the threads close
     // their own sockets, so no descriptor is closed twice or reused under them.
-    for (int fd : server.open_fds) ::shutdown(fd, SHUT_RDWR);
+    for (Socket fd : server.open_fds) shut_down(fd);
     all.splice(all.end(), server.connections);
   }
   for (auto& conn : all) conn.thread.join();
-  for (int* fd : {&server.listen_fd, &server.wake_read, &server.wake_write}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  close_listener(server.listener);
 }
 
 Server::~Server() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/result.h"
+#include "world/socket.h"
 #include "world/world.h"
 
 namespace corvind::world::detail {
@@ -28,9 +29,7 @@ struct ServerHooks {
 
 struct Server {
   ServerHooks hooks;
-  int listen_fd = -1;
-  int wake_read = -1;  // the acceptor polls this pipe to learn that it must stop
-  int wake_write = -1;
+  Listener listener;
   int port = 0;
   std::thread acceptor;
   std::atomic<bool> stopping{false};
@@ -40,8 +39,8 @@ struct Server {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
-  std::mutex lock;         // guards open_fds and connections
-  std::set<int> open_fds;  // sockets still open; stop() shuts each down
+  std::mutex lock;            // guards open_fds and connections
+  std::set<Socket> open_fds;  // sockets still open; stop() shuts each down
   std::list<Connection> connections;
 
   Server() = default;

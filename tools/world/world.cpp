@@ -199,6 +199,23 @@ void World::clear_requests() {
   impl_->log.clear();
 }
 
+int unused_port() {
+  return detail::unused_port();
+}
+
+std::string raw_exchange(int port, const std::string& bytes) {
+  const detail::Socket s = detail::connect_loopback(port);
+  if (s == detail::kNoSocket) return "connect failed";
+  detail::send_both(s, bytes, {});
+  std::string out;
+  char buf[4096];
+  const std::atomic<bool> never{false};
+  for (std::ptrdiff_t n; (n = detail::receive(s, buf, sizeof buf, never)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  detail::close_socket(s, /*reset=*/false);
+  return out;
+}
+
 Endpoints World::endpoints() const {
   Endpoints e = default_endpoints();  // site name, relying parties, web site and app id stay
   const std::string base = url();

@@ -69,6 +69,12 @@ std::string endpoints_json(const Endpoints& endpoints);
 
 using Handler = std::function<Reply(const Request&)>;
 
+// For tests of the client side of faults: a port on 127.0.0.1 that nothing
+// listens on, and one raw exchange (send `bytes`, read until the server closes
+// the connection; "connect failed" when nothing listens).
+int unused_port();
+std::string raw_exchange(int port, const std::string& bytes);
+
 // Every regular file below `folder`, by its "/"-separated path relative to it.
 Result<std::map<std::string, std::string>> read_folder(const std::filesystem::path& folder);
 

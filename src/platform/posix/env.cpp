@@ -11,3 +11,15 @@ std::optional<std::string> env_var(const std::string& name) {
 }
 
 }  // namespace corvind::platform
+
+namespace corvind::platform {
+
+void set_env_var(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
+}  // namespace corvind::platform
