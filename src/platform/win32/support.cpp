@@ -4,19 +4,6 @@
 
 namespace corvind::platform::win32 {
 
-std::string system_message(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  if (!text.empty() && text.back() == L'.') text.pop_back();
-  return narrow(text);
-}
-
 void append_quoted(std::wstring& line, const std::wstring& arg) {
   if (!line.empty()) line += L' ';
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {

@@ -3,14 +3,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide.h"  // system_message
+
 #include <string>
 #include <vector>
 
 namespace corvind::platform::win32 {
-
-// The system's description of an error code, without the line break (and the
-// closing full stop) that FormatMessage appends, so callers can embed it.
-std::string system_message(DWORD code);
 
 // Appends one argument, after a blank when `line` is not empty, quoted the way
 // CommandLineToArgvW (and the C runtime) will split it again.
