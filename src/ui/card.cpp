@@ -59,6 +59,7 @@ void skin_preview(App& app, Host& host, float w, float s) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImRect rect(at, at + ImVec2(w, 36 * k));
   ImGui::InvisibleButton("##skin", rect.GetSize());
+  probe_control("##skin", rect, true);
   if (ImGui::IsItemActive()) app.skin_yaw += ImGui::GetIO().MouseDelta.x * 0.015f;
   const bool hovered = ImGui::IsItemHovered();
   std::optional<Skin> skin;

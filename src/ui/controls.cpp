@@ -13,6 +13,11 @@ namespace corvind::ui {
 
 namespace {
 
+ControlProbe& probe() {
+  static ControlProbe p;
+  return p;
+}
+
 void hand_and_tooltip(bool enabled, bool hovered, const char* tooltip) {
   if (!hovered) return;
   if (enabled) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -47,6 +52,14 @@ int field_callback(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
+void set_control_probe(ControlProbe p) {
+  probe() = std::move(p);
+}
+
+void probe_control(std::string_view label, const ImRect& rect, bool enabled) {
+  if (probe()) probe()(label, rect, enabled);
+}
+
 bool button(const char* label, ImVec2 size, int style, bool enabled, float s, const char* tooltip) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImRect rect(at, at + size);
@@ -63,6 +76,7 @@ bool button(const char* label, ImVec2 size, int style, bool enabled, float s, co
   pixel_button(ImGui::GetWindowDrawList(), rect, std::string_view(label, end - label), style,
                enabled, hovered && enabled, s);
   hand_and_tooltip(enabled, hovered, tooltip);
+  probe_control(label, rect, enabled);
   return clicked;
 }
 
@@ -75,6 +89,7 @@ Pressed icon_button(const char* id, const ImRect& rect, int style, float s, cons
   ImGui::SetCursorScreenPos(keep);
   pixel_button(ImGui::GetWindowDrawList(), rect, "", style, true, p.hovered, s);
   hand_and_tooltip(true, p.hovered, tooltip);
+  probe_control(id, rect, true);
   return p;
 }
 
@@ -91,6 +106,7 @@ bool text_field(const char* id, std::string& text, const char* hint, ImVec2 size
                            field_callback, &field);
   text.resize(std::strlen(text.c_str()));
   const bool lost_focus = ImGui::IsItemDeactivated();
+  probe_control(id, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), true);
   if (ImGui::IsItemActive()) {
     // The field being edited carries the selection outline: white, 2 wide.
     ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),

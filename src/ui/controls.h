@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>  // ImRect
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,12 @@ bool text_field(const char* id, std::string& text, const char* hint, ImVec2 size
 // At least one press of Enter (main or keypad) in this frame's input,
 // repeated presses included, modifiers not looked at.
 bool enter_pressed();
+
+// Every control reports its label (or id), rectangle and whether it is enabled
+// here when set: how tests find what a player would click. Unset in the
+// launcher.
+using ControlProbe = std::function<void(std::string_view label, const ImRect& rect, bool enabled)>;
+void set_control_probe(ControlProbe probe);
+void probe_control(std::string_view label, const ImRect& rect, bool enabled);
 
 }  // namespace corvind::ui

@@ -103,6 +103,7 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
   }
   ImGui::SetCursorScreenPos(box.Min);
   const bool clicked = ImGui::InvisibleButton("##ad", box.GetSize());
+  probe_control("##ad", box, true);
   const bool hovered = ImGui::IsItemHovered();
   if (ad->image && *ad->image) {
     const TextureHandle& picture = *ad->image;
@@ -170,9 +171,7 @@ void footer(App& app, Host& host, const ImRect& win, const Scale& sc) {
   const auto links = social_links();
   for (int k = 0; k < 3; ++k) {
     const ImRect r = social_button_rect(win, sc.s, k);
-    ImGui::PushID(k);
-    const Pressed b = icon_button("##social", r, kDark, sc.s, links[k].url.c_str());
-    ImGui::PopID();
+    const Pressed b = icon_button(links[k].name, r, kDark, sc.s, links[k].url.c_str());
     const ImVec2 half(6.6f * sc.s, 6.6f * sc.s);
     list->AddImage(host.texture(app.social_icons[k]), r.GetCenter() - half, r.GetCenter() + half,
                    ImVec2(0, 0), ImVec2(1, 1),

@@ -36,6 +36,7 @@ void memory_slider(Settings& settings, float s, float e) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImRect r(at, at + ImVec2(kColumnWidth * s, 26 * s));
   ImGui::InvisibleButton("##ram", r.GetSize());
+  probe_control("##ram", r, true);
   const bool hovered = ImGui::IsItemHovered();
   if (ImGui::IsItemActive()) {
     const std::uint32_t chosen = slider_ram_mb(ImGui::GetIO().MousePos.x, r.Min.x, r.GetWidth());
