@@ -110,10 +110,25 @@ void AppHarness::click_at(ImVec2 point) {
   frame();
   gui.mouse_button(0, false);
   frame();
+  frame();  // the window as the click left it
 }
 
 void AppHarness::click(const std::string& label) {
-  click_at(control(label).rect.GetCenter());
+  // The card follows its measured height a frame late: aim again once the
+  // layout has settled.
+  for (int i = 0; i < 3; ++i) {
+    const ImVec2 at = control(label).rect.GetCenter();
+    gui.mouse_at(at);
+    frame();
+    if (control(label).rect.GetCenter().x == at.x && control(label).rect.GetCenter().y == at.y) {
+      break;
+    }
+  }
+  gui.mouse_button(0, true);
+  frame();
+  gui.mouse_button(0, false);
+  frame();
+  frame();  // the window as the click left it
 }
 
 void AppHarness::type(std::string_view text) {
@@ -121,11 +136,15 @@ void AppHarness::type(std::string_view text) {
   frame();
 }
 
+void AppHarness::press(ImGuiKey key) {
+  gui.key(key, true);
+  frame();
+  gui.key(key, false);
+  frame();
+}
+
 void AppHarness::press_enter() {
-  gui.key(ImGuiKey_Enter, true);
-  frame();
-  gui.key(ImGuiKey_Enter, false);
-  frame();
+  press(ImGuiKey_Enter);
 }
 
 }  // namespace corvind::ui::testing

@@ -71,6 +71,7 @@ struct AppHarness {
   void click(const std::string& label);
   void click_at(ImVec2 point);
   void type(std::string_view text);
+  void press(ImGuiKey key);
   void press_enter();
 };
 
