@@ -188,7 +188,7 @@ void close_window(GLFWwindow* window, TextureStore& store) {
   glfwTerminate();
 }
 
-int run_window(bool autoplay) {
+int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame) {
   glfwSetErrorCallback(nullptr);
   if (!glfwInit()) {
     std::fprintf(stderr, "Error: %s\n", glfw_error().c_str());
@@ -265,6 +265,7 @@ int run_window(bool autoplay) {
   host.jobs = detached_jobs();
 
   std::unique_ptr<App> app = create_app(host, autoplay);
+  int shown = 0;
 
   while (!glfwWindowShouldClose(window)) {
     wait(loop, *wake);
@@ -314,6 +315,7 @@ int run_window(bool autoplay) {
     }
     glfwSwapBuffers(window);
     collect_textures(*store);
+    if (after_frame && !after_frame(++shown)) glfwSetWindowShouldClose(window, GLFW_TRUE);
 
     for (int key : tapped) {
       if (key >= 0 && key < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[key] = false;

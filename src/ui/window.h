@@ -8,6 +8,8 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+
 #include "core/gui_context.h"
 #include "ui/textures.h"
 
@@ -17,7 +19,9 @@ namespace corvind::ui {
 
 // Opens the window, builds the App and runs until the window closes. Returns
 // 0 then, or 1 after printing "Error: ..." when no window could be made.
-int run_window(bool autoplay);
+// `after_frame`, when set, is called after each frame is shown with the number
+// of frames shown so far; false closes the window (for benchmarks).
+int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame = {});
 
 // The frame just rendered into the back buffer, as an opaque RGBA picture with
 // rows top to bottom. Needs the window's OpenGL context current.
