@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "ui/controls.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -52,6 +53,7 @@ bool grey_button(const char* label, const ImVec2& size, float s) {
   const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   pixel_button(ImGui::GetWindowDrawList(), rect, label, kGrey, true, hovered, s);
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  probe_control(label, rect, true);
   return clicked;
 }
 
@@ -63,6 +65,7 @@ void disabled_button(const char* label, const ImVec2& size, float s) {
   ImGui::ItemSize(size);
   if (!ImGui::ItemAdd(rect, 0)) return;
   pixel_button(ImGui::GetWindowDrawList(), rect, label, kGrey, false, false, s);
+  probe_control(label, rect, false);
 }
 
 }  // namespace

@@ -31,8 +31,9 @@
 #include "ui/skin_preview.h"
 #include "ui/textures.h"
 #include "ui/widgets.h"
-#include "video/stream.h"
+#include "ui/window.h"
 #include "video/blur.h"
+#include "video/stream.h"
 #include "video/testing/first_picture.h"
 
 namespace {
@@ -182,20 +183,6 @@ void draw(TextureStore& store, const Scene& scene) {
   list->AddText(font, 9 * s, anchor, IM_COL32(220, 220, 220, 255), note);
 }
 
-std::vector<std::uint8_t> read_window(int width, int height) {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  std::vector<std::uint8_t> top_down(rgba.size());
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(rgba.data() + (height - 1 - y) * row, row, top_down.data() + y * row);
-  }
-  for (std::size_t i = 3; i < top_down.size(); i += 4) top_down[i] = 255;
-  return top_down;
-}
-
 // Differences a driver may make in rounding stay small and rare.
 bool matches(const std::vector<std::uint8_t>& got, const video::RgbaImage& want, int width,
              int height) {
@@ -286,16 +273,11 @@ int main(int argc, char** argv) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (frame == 2) shot = read_window(fb_w, fb_h);
+    if (frame == 2) shot = read_framebuffer(fb_w, fb_h).rgba;
     glfwSwapBuffers(window);
   }
 
-  clear_textures(*store);
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui_ImplGlfw_Shutdown();
-  ImGui::DestroyContext();
-  glfwDestroyWindow(window);
-  glfwTerminate();
+  close_window(window, *store);
 
   if (!stbi_write_png(argv[1], fb_w, fb_h, 4, shot.data(), fb_w * 4)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -15,6 +15,7 @@ HeadlessGui::HeadlessGui(ImVec2 display, float scale) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.DisplaySize = display;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
   set_scale(scale);
 }
 
@@ -50,6 +51,21 @@ ImDrawData* HeadlessGui::end_frame() {
   ImGui::End();
   ImGui::Render();
   return ImGui::GetDrawData();
+}
+
+void HeadlessGui::new_frame(float seconds) {
+  ImGui::SetCurrentContext(context);
+  ImGui::GetIO().DeltaTime = seconds;
+  ImGui::NewFrame();
+}
+
+ImDrawData* HeadlessGui::render() {
+  ImGui::Render();
+  return ImGui::GetDrawData();
+}
+
+void HeadlessGui::key(ImGuiKey key, bool down) {
+  ImGui::GetIO().KeysDown[key] = down;
 }
 
 ImDrawList* HeadlessGui::draw_list() const {

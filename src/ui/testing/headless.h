@@ -26,6 +26,10 @@ struct HeadlessGui {
   // Ends that window and renders: the frame's draw data.
   ImDrawData* end_frame();
 
+  // A bare frame, for code that opens its own windows (the App's update).
+  void new_frame(float seconds = 1.0f / 60.0f);
+  ImDrawData* render();
+
   // The draw list of the covering window of the frame being drawn.
   ImDrawList* draw_list() const;
 
@@ -33,6 +37,9 @@ struct HeadlessGui {
   void mouse_at(ImVec2 position);
   void mouse_button(int button, bool down);
   void type_text(std::string_view utf8);
+  // Keys are indexed by their ImGuiKey value (the context's key map is the
+  // identity).
+  void key(ImGuiKey key, bool down);
 
   ImGuiContext* context = nullptr;
 };

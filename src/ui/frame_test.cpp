@@ -1,0 +1,378 @@
+// The frame update and the window's own controls, driven frame by frame.
+#include "ui/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/testing/temp_dir.h"
+#include "net/picture.h"
+#include "ui/testing/app_harness.h"
+
+namespace corvind::ui {
+namespace {
+
+using testing::AppHarness;
+namespace fs = std::filesystem;
+
+TEST(VideoPacing, NextPictureAndRepaintDelay) {
+  EXPECT_DOUBLE_EQ(next_picture_at(0.0, 0.0), kPicturePeriod);
+  EXPECT_DOUBLE_EQ(next_picture_at(1.0, 1.01), 1.0 + kPicturePeriod);
+  EXPECT_DOUBLE_EQ(next_picture_at(1.0, 5.0), 5.0);  // after a stall: no catching up
+  EXPECT_NEAR(repaint_delay(1.02, 1.0), 0.02, 1e-12);
+  EXPECT_DOUBLE_EQ(repaint_delay(1.0, 1.0), kShortestRepaint);  // overdue
+  EXPECT_DOUBLE_EQ(repaint_delay(0.0, 7.0), kShortestRepaint);
+  EXPECT_DOUBLE_EQ(repaint_delay(9.0, 1.0), kPicturePeriod);  // never later than 1/24 s
+}
+
+TEST(ScreenshotFormat, ByExtensionWhateverTheCase) {
+  struct Case {
+    const char* path;
+    ImageFormat format;
+  } cases[] = {
+      {"a.png", ImageFormat::Png},   {"a.PNG", ImageFormat::Png},
+      {"a.apng", ImageFormat::Png},  {"a.jpg", ImageFormat::Jpeg},
+      {"a.JPEG", ImageFormat::Jpeg}, {"a.jfif", ImageFormat::Jpeg},
+      {"a.bmp", ImageFormat::Bmp},   {"a.txt", ImageFormat::None},
+      {"png", ImageFormat::None},    {"dir.png/a", ImageFormat::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screenshot_format(c.path), c.format) << c.path;
+}
+
+Texture checker(int w, int h) {
+  Texture t;
+  t.width = w;
+  t.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+      t.rgba.insert(t.rgba.end(), {v, static_cast<std::uint8_t>(x * 10), 40, 255});
+    }
+  return t;
+}
+
+TEST(WriteScreenshot, EachFormatDecodesBack) {
+  corvind::testing::TempDir dir("shot");
+  const Texture picture = checker(8, 6);
+  ASSERT_TRUE(write_screenshot(dir.root / "a.PNG", picture));
+  const auto png = net::decode_picture(corvind::testing::slurp(dir.root / "a.PNG"));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->rgba, picture.rgba);  // lossless
+  ASSERT_TRUE(write_screenshot(dir.root / "a.jpg", picture));
+  const auto jpeg = net::decode_picture(corvind::testing::slurp(dir.root / "a.jpg"));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->width, 8);
+  ASSERT_TRUE(write_screenshot(dir.root / "a.bmp", picture));
+  EXPECT_EQ(corvind::testing::slurp(dir.root / "a.bmp").substr(0, 2), "BM");
+  EXPECT_FALSE(write_screenshot(dir.root / "a.txt", picture));
+  EXPECT_FALSE(write_screenshot(dir.root / "missing" / "a.png", picture));  // no folder made
+  EXPECT_FALSE(fs::exists(dir.root / "a.txt"));
+  EXPECT_FALSE(fs::exists(dir.root / "missing"));
+}
+
+TEST(Update, OneShotsReachTheSettingsOnce) {
+  AppHarness h;
+  h.start();
+  h.app->show_event_dialog = true;
+  {
+    auto locked = lock_state(h.app->shared);
+    locked->signed_in = account::Offline{"Vandrelle"};
+    locked->redeemed_code = "SUMMER";
+  }
+  h.frame();
+  EXPECT_EQ(h.app->settings.account, Account(account::Offline{"Vandrelle"}));
+  EXPECT_EQ(h.app->settings.event_code, "SUMMER");
+  EXPECT_FALSE(h.app->show_event_dialog);
+  const auto saved = h.saved();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->account, h.app->settings.account);
+  EXPECT_EQ(saved->event_code, "SUMMER");
+  {
+    auto locked = lock_state(h.app->shared);
+    EXPECT_FALSE(locked->signed_in);
+    EXPECT_FALSE(locked->redeemed_code);
+  }
+  // Taken: later frames write nothing more.
+  fs::remove(h.settings_file());
+  h.frames(3);
+  EXPECT_FALSE(fs::exists(h.settings_file()));
+}
+
+TEST(Update, AGameStartMinimisesOrCloses) {
+  for (bool autoplay : {false, true}) {
+    AppHarness h;
+    h.start(autoplay);
+    h.frame();
+    lock_state(h.app->shared)->launched = true;
+    h.frames(2);
+    EXPECT_EQ(h.minimises, autoplay ? 0 : 1);
+    EXPECT_EQ(h.closes, autoplay ? 1 : 0);
+    EXPECT_FALSE(lock_state(h.app->shared)->launched);
+  }
+}
+
+TEST(Update, ASkinFetchPerNewName) {
+  AppHarness h;
+  h.start();
+  h.frame();
+  EXPECT_TRUE(h.jobs.skin.empty());  // no account
+  lock_state(h.app->shared)->signed_in = account::Offline{"Vandrelle"};
+  h.frames(2);
+  ASSERT_EQ(h.jobs.skin.size(), 1u);
+  EXPECT_EQ(h.jobs.skin[0].account, Account(account::Offline{"Vandrelle"}));
+  EXPECT_EQ(h.app->skin_key, "Vandrelle");
+  // Out and in again as the same player: no new fetch.
+  h.app->settings.account.reset();
+  h.frame();
+  lock_state(h.app->shared)->signed_in = account::Offline{"Vandrelle"};
+  h.frame();
+  EXPECT_EQ(h.jobs.skin.size(), 1u);
+  lock_state(h.app->shared)->signed_in = account::Offline{"Otro"};
+  h.frame();
+  ASSERT_EQ(h.jobs.skin.size(), 2u);
+  EXPECT_EQ(h.jobs.skin[1].account, Account(account::Offline{"Otro"}));
+}
+
+video::VideoFrame picture(int w, int h) {
+  video::VideoFrame f;
+  f.sharp = video::RgbaImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+  f.blurred = video::RgbaImage{
+      w / 4, h / 4, std::vector<std::uint8_t>(static_cast<std::size_t>(w / 4) * (h / 4) * 4)};
+  return f;
+}
+
+TEST(Update, VideoPicturesArePacedAtTwentyFourASecond) {
+  AppHarness h;
+  h.start();
+  ASSERT_TRUE(h.jobs.video);
+  auto& frames = *h.jobs.video;
+  ASSERT_TRUE(frames.send(picture(64, 36)));
+  ASSERT_TRUE(frames.send(picture(64, 36)));
+  h.frame(0.01f);                     // due at 0: the first picture is shown at once
+  EXPECT_EQ(h.replaced_pictures, 2);  // "bg" and "bg-blur"
+  EXPECT_EQ(h.app->bg_texture->width, 64);
+  EXPECT_EQ(h.app->bg_texture->name, "bg");
+  EXPECT_EQ(h.app->bg_blur_texture->width, 16);
+  EXPECT_EQ(h.app->bg_blur_texture->name, "bg-blur");
+  EXPECT_FLOAT_EQ(h.app->bg_aspect, 64.0f / 36.0f);
+  EXPECT_NEAR(h.app->next_frame_at, kPicturePeriod, 1e-9);
+  EXPECT_NEAR(h.repaint_delays.back(), kPicturePeriod - 0.01, 1e-6);
+
+  h.frame(0.01f);  // 0.02: not yet due
+  EXPECT_EQ(h.replaced_pictures, 2);
+  EXPECT_NEAR(h.repaint_delays.back(), kPicturePeriod - 0.02, 1e-6);
+  h.frame(0.03f);  // 0.05: the second one, and the next due 1/24 s after the first
+  EXPECT_EQ(h.replaced_pictures, 4);
+  EXPECT_NEAR(h.app->next_frame_at, 2 * kPicturePeriod, 1e-9);
+  h.frame(0.1f);  // overdue and nothing waiting: poll again soon
+  EXPECT_EQ(h.replaced_pictures, 4);
+  EXPECT_NEAR(h.repaint_delays.back(), kShortestRepaint, 1e-9);
+
+  // After a stall the pace restarts from now instead of catching up.
+  ASSERT_TRUE(frames.send(picture(64, 36)));
+  ASSERT_TRUE(frames.send(picture(64, 36)));
+  h.frame(5.0f);
+  EXPECT_EQ(h.replaced_pictures, 6);
+  const double now = h.app->next_frame_at;
+  EXPECT_NEAR(now, 5.15, 1e-6);
+  h.frame(0.005f);  // one per frame at most, 0.005 s later it is due again
+  EXPECT_EQ(h.replaced_pictures, 8);
+  EXPECT_NEAR(h.app->next_frame_at, now + kPicturePeriod, 1e-6);
+}
+
+TEST(Update, VideoOffTakesNoPicturesAndAsksNoTimedRepaints) {
+  AppHarness h;
+  setenv("CORVIND_PREVIEW", "still", 1);
+  h.start();
+  ASSERT_TRUE(h.jobs.video->send(picture(64, 36)));
+  h.frames(3);
+  EXPECT_EQ(h.replaced_pictures, 0);
+  EXPECT_TRUE(h.repaint_delays.empty());
+  EXPECT_EQ(h.app->bg_texture->width, 1672);
+}
+
+TEST(Update, ScreenshotModeAsksAfterThreeSecondsAndEnds) {
+  corvind::testing::TempDir dir("shot");
+  for (const char* name : {"window.PNG", "window.txt"}) {
+    AppHarness h;
+    const fs::path path = dir.root / name;
+    setenv("CORVIND_SHOT", path.c_str(), 1);
+    h.start();
+    h.frame(1.5f);
+    h.frame(1.5f);  // exactly 3.0: not yet
+    EXPECT_EQ(h.screenshots_asked, 0);
+    EXPECT_GE(h.repaints, 2);  // the mode keeps frames coming
+    h.frame(0.01f);
+    h.frame(0.01f);  // asked again until it arrives
+    EXPECT_EQ(h.screenshots_asked, 2);
+    EXPECT_TRUE(h.exits.empty());
+    h.host.screenshot = checker(4, 4);
+    h.frame();
+    EXPECT_EQ(h.exits, std::vector<int>{0});  // whatever the write gave
+    EXPECT_EQ(fs::exists(path), std::string(name) == "window.PNG") << name;
+  }
+  unsetenv("CORVIND_SHOT");
+}
+
+std::vector<testing::DrawnQuad> quads_of_colour(ImU32 colour) {
+  std::vector<testing::DrawnQuad> found;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    for (const auto& q : testing::drawn_quads(data->CmdLists[i]))
+      if (q.colour == colour) found.push_back(q);
+  }
+  return found;
+}
+
+TEST(Update, StatusLinesAndTheProgressBar) {
+  const ImU32 bar = IM_COL32(98, 178, 66, 255);
+  AppHarness h;
+  h.start();
+  {
+    auto locked = lock_state(h.app->shared);
+    locked->busy = true;
+    locked->status = "Descargando...";
+    locked->progress = 0.5f;
+  }
+  h.frames(2);
+  auto fill = quads_of_colour(bar);
+  ASSERT_EQ(fill.size(), 1u);
+  EXPECT_FLOAT_EQ(fill[0].max.x - fill[0].min.x, 228 * 0.5f);
+  EXPECT_FLOAT_EQ(fill[0].max.y - fill[0].min.y, 4);
+  lock_state(h.app->shared)->progress = 3.0f;  // clamped
+  h.frame();
+  fill = quads_of_colour(bar);
+  ASSERT_EQ(fill.size(), 1u);
+  EXPECT_FLOAT_EQ(fill[0].max.x - fill[0].min.x, 228);
+  lock_state(h.app->shared)->status.clear();  // busy, but no text: no bar either
+  h.frame();
+  EXPECT_TRUE(quads_of_colour(bar).empty());
+  {
+    auto locked = lock_state(h.app->shared);
+    locked->busy = false;
+    locked->status = "Listo para jugar";
+  }
+  h.frame();
+  EXPECT_TRUE(quads_of_colour(bar).empty());
+}
+
+TEST(Update, TheCardFollowsItsMeasuredHeightAFrameLate) {
+  AppHarness h;
+  h.start();
+  h.frame();
+  EXPECT_NE(h.app->card_height, 380.0f);
+  EXPECT_EQ(h.repaints, 1);
+  const float height = h.app->card_height;
+  h.frames(2);
+  EXPECT_EQ(h.app->card_height, height);
+  EXPECT_EQ(h.repaints, 1);  // unchanged: nothing asked
+  lock_state(h.app->shared)->error = "No se pudo conectar";
+  h.frame();
+  EXPECT_GT(h.app->card_height, height);
+  EXPECT_EQ(h.repaints, 2);
+}
+
+TEST(Toggles, ThemeAndBackground) {
+  AppHarness h;
+  h.start();
+  h.frame();
+  ASSERT_TRUE(h.jobs.video->send(picture(64, 36)));
+  h.frames(2);
+  EXPECT_EQ(h.app->bg_texture->width, 64);
+  h.click("##theme");
+  EXPECT_FALSE(h.app->settings.dark);
+  EXPECT_FALSE(h.saved()->dark);
+  h.click("##video");
+  EXPECT_FALSE(h.saved()->video);
+  // The still picture is back at once, with its shape.
+  EXPECT_EQ(h.app->bg_texture->width, 1672);
+  EXPECT_EQ(h.app->bg_blur_texture->width, 418);
+  EXPECT_FLOAT_EQ(h.app->bg_aspect, 1672.0f / 941.0f);
+  const double switched = h.app->next_frame_at;
+  EXPECT_GT(switched, 0.0);
+  h.click("##video");
+  EXPECT_TRUE(h.saved()->video);
+  EXPECT_GT(h.app->next_frame_at, switched);
+}
+
+TEST(Footer, SocialLinksAndTheAdBoxOpenTheirAddresses) {
+  AppHarness h;
+  h.start();
+  h.frame();
+  EXPECT_FALSE(h.has("##ad"));  // the placeholder senses nothing
+  h.click("X");
+  h.click("Discord");
+  EXPECT_EQ(h.links, (std::vector<std::string>{social_links()[0].url, social_links()[2].url}));
+  {
+    auto locked = lock_state(h.app->shared);
+    locked->ads[0] = Ad{std::nullopt, "Izquierda", "https://example.invalid/left"};
+    locked->ads[1] = Ad{std::nullopt, "Derecha", ""};
+  }
+  h.frame();
+  h.click("##ad");  // the right ad, whose address is empty: nothing opens
+  EXPECT_EQ(h.links.size(), 2u);
+  lock_state(h.app->shared)->ads[1].reset();
+  h.frame();
+  h.click("##ad");
+  EXPECT_EQ(h.links.back(), "https://example.invalid/left");
+  lock_state(h.app->shared)->busy = true;  // they work whatever busy is
+  h.frame();
+  h.click("GitHub");
+  EXPECT_EQ(h.links.back(), social_links()[1].url);
+}
+
+TEST(Options, SliderSavesWholeGigabytes) {
+  AppHarness h;
+  setenv("CORVIND_PREVIEW", "options", 1);
+  h.start();
+  h.frames(2);
+  const ImRect track = h.control("##ram").rect;
+  const float y = track.GetCenter().y;
+  h.gui.mouse_at(ImVec2(track.Min.x + 1, y));
+  h.frame();
+  h.gui.mouse_button(0, true);
+  h.frame();
+  EXPECT_EQ(h.saved()->ram_mb, 2048u);
+  h.gui.mouse_at(ImVec2(track.Max.x + 300, y));  // dragged beyond the end
+  h.frame();
+  EXPECT_EQ(h.saved()->ram_mb, 16384u);
+  h.gui.mouse_at(ImVec2(track.Min.x + track.GetWidth() / 2, y));
+  h.frame();
+  h.gui.mouse_button(0, false);
+  h.frame();
+  EXPECT_EQ(h.saved()->ram_mb, 9216u);
+  EXPECT_EQ(h.app->settings.ram_mb, 9216u);
+}
+
+TEST(Options, OptionalModsToggleAndSave) {
+  AppHarness h;
+  setenv("CORVIND_PREVIEW", "options", 1);
+  h.start();
+  {
+    auto locked = lock_state(h.app->shared);
+    locked->optional_mods["mods/mapa.jar"] = Optional{"Mapa", "Un minimapa", true};
+    locked->optional_mods["mods/sombras.jar"] = Optional{"Sombras", "", false};
+  }
+  h.frames(2);
+  EXPECT_TRUE(h.has("Mapa: SI"));
+  EXPECT_TRUE(h.has("Sombras: NO"));
+  EXPECT_LT(h.control("Mapa: SI").rect.Min.y, h.control("Sombras: NO").rect.Min.y);
+  h.click("Mapa: SI");
+  EXPECT_EQ(h.saved()->optional, (std::unordered_map<std::string, bool>{{"mods/mapa.jar", false}}));
+  EXPECT_TRUE(h.has("Mapa: NO"));
+  h.click("Mapa: NO");
+  EXPECT_EQ(h.saved()->optional.at("mods/mapa.jar"), true);
+  // None of these look at busy; "Listo" closes the overlay.
+  lock_state(h.app->shared)->busy = true;
+  h.frame();
+  h.click("Sombras: NO");
+  EXPECT_EQ(h.saved()->optional.at("mods/sombras.jar"), true);
+  EXPECT_FALSE(h.control("Cambiar").enabled);
+  EXPECT_TRUE(h.control("Abrir").enabled);
+  h.click("Listo");
+  EXPECT_FALSE(h.app->show_options);
+  EXPECT_TRUE(h.has("Opciones"));
+}
+
+}  // namespace
+}  // namespace corvind::ui

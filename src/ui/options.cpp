@@ -1,0 +1,126 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <cfloat>
+
+#include "core/text.h"
+#include "ui/controls.h"
+#include "ui/fonts.h"
+#include "ui/frame.h"
+#include "ui/install_dir.h"
+#include "ui/layout.h"
+#include "ui/widgets.h"
+
+namespace corvind::ui {
+
+namespace {
+
+void space(float height) {
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
+}
+
+ImRect allocate(ImVec2 size) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImRect r(at, at + size);
+  ImGui::ItemSize(size);
+  ImGui::ItemAdd(r, 0);
+  return r;
+}
+
+void centred_text(ImDrawList* list, std::string_view text, float size, ImVec2 centre,
+                  ImU32 colour) {
+  ImFont* font = mono_font(size);
+  const ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+  list->AddText(font, size, centre - box * 0.5f, colour, text.data(), text.data() + text.size());
+}
+
+void memory_slider(Settings& settings, float s, float e) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImRect r(at, at + ImVec2(kColumnWidth * s, 26 * s));
+  ImGui::InvisibleButton("##ram", r.GetSize());
+  probe_control("##ram", r, true);
+  const bool hovered = ImGui::IsItemHovered();
+  if (ImGui::IsItemActive()) {
+    const std::uint32_t chosen = slider_ram_mb(ImGui::GetIO().MousePos.x, r.Min.x, r.GetWidth());
+    if (chosen != settings.ram_mb) {
+      settings.ram_mb = chosen;
+      save_settings(settings);
+    }
+  }
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  paint(list, pixel_frame(r, e, opaque(30, 30, 30), opaque(20, 20, 20), opaque(50, 50, 50),
+                          opaque(0, 0, 0)));
+  const float knob = knob_left(settings.ram_mb, r.Min.x, r.GetWidth(), e);
+  pixel_button(list, ImRect(knob, r.Min.y, knob + 8 * e, r.Max.y), "", kGrey, true, hovered, s);
+  const std::string label = format("RAM: {} GB", ram_label_gb(settings.ram_mb));
+  centred_text(list, label, 12 * s, r.GetCenter() + ImVec2(e / 2, e / 2),
+               IM_COL32(63, 63, 63, 255));
+  centred_text(list, label, 12 * s, r.GetCenter(), IM_COL32_WHITE);
+}
+
+void path_box(const std::string& folder, float s, float e) {
+  const ImRect r = allocate(ImVec2(kColumnWidth * s, 0.9f * 26 * s));
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const Colour black = opaque(0, 0, 0);
+  paint(list, pixel_frame(r, e, black, black, black, opaque(160, 160, 160)));
+  const float size = 10 * s;
+  ImFont* font = mono_font(size);
+  const auto measure = [&](std::string_view t) {
+    return font->CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+  };
+  const std::string shown = shorten_path(folder, (kColumnWidth - 12) * s, measure);
+  const float height = font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).y;
+  list->AddText(font, size, ImVec2(r.Min.x + 6 * s, r.GetCenter().y - height / 2),
+                IM_COL32(224, 224, 224, 255), shown.c_str());
+}
+
+void optional_mods(App& app, float s) {
+  std::map<std::string, Optional> mods;
+  {
+    auto locked = lock_state(app.shared);
+    mods = locked->optional_mods;
+  }
+  if (mods.empty()) return;
+  space(10 * s);
+  for (const auto& [path, mod] : mods) {
+    const auto choice = app.settings.optional.find(path);
+    const bool state = choice != app.settings.optional.end() ? choice->second : mod.default_;
+    const std::string label = format("{}: {}", mod.name, state ? "SI" : "NO");
+    ImGui::PushID(path.c_str());
+    // An empty description would show as an empty box.
+    const char* tooltip = mod.description.empty() ? nullptr : mod.description.c_str();
+    if (button(label.c_str(), ImVec2(kColumnWidth * s, 26 * s), kGrey, true, s, tooltip)) {
+      app.settings.optional[path] = !state;
+      save_settings(app.settings);
+    }
+    ImGui::PopID();
+    space(4 * s);
+  }
+}
+
+}  // namespace
+
+void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host, float s) {
+  const float e = art_unit(s);
+  shadow_text(p.text_shadow, "Opciones", 20 * s, p.text, e);
+  space(12 * s);
+  memory_slider(app.settings, s, e);
+  space(4 * s);
+  shadow_text(p.text_shadow, "Recomendado 4-8 GB", 10 * s, p.text_dim, e);
+  space(10 * s);
+  shadow_text(p.text_shadow, "Carpeta del juego", 12 * s, p.text, e);
+  space(4 * s);
+  const std::filesystem::path folder = data_dir(app.settings.install_dir);
+  path_box(path_text(folder), s, e);
+  space(6 * s);
+  install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, 26 * s, snap.busy, s, folder,
+                  app.settings, host.folder);
+  shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", 10 * s, p.text_dim, e);
+  optional_mods(app, s);
+  space(10 * s);
+  if (button("Listo", ImVec2(kColumnWidth * s, 1.15f * 26 * s), kGreen, true, s)) {
+    app.show_options = false;
+  }
+  space(4 * s);
+  shadow_text(p.text_shadow, "Launcher v0.0.4", 9 * s, p.text_dim, e);
+}
+
+}  // namespace corvind::ui
