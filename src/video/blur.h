@@ -36,9 +36,13 @@ struct RowBlur {
   RgbaImage out;       // the shrunk picture, then blurred in place
 };
 
+// How many rows a feed takes at most.
+inline constexpr int kRowBatch = 4;
+
 RowBlur row_blur_start(int width, int height);
-// `row` is width * 4 bytes of RGBA.
-void row_blur_feed(RowBlur& blur, const std::uint8_t* row, Form form);
+// The next n rows (1 to kRowBatch), each width * 4 bytes of RGBA, one after
+// another in memory.
+void row_blur_feed(RowBlur& blur, const std::uint8_t* rows, int n, Form form);
 // After all rows: the box blur of the shrunk picture.
 RgbaImage row_blur_finish(RowBlur& blur, Form form);
 }  // namespace detail

@@ -47,10 +47,12 @@ TEST(BlurBackground, UniformPicturesStayUniform) {
   }
 }
 
-// Sizes whose shrink ratio is not a whole number: the spans of neighbouring
-// output samples overlap unevenly, and an edge sample has fewer inputs.
-TEST(BlurBackground, EveryCompiledFormMatchesADirectImplementationOnOddSizes) {
-  const std::pair<int, int> sizes[] = {{1281, 722}, {1672, 941}, {13, 11}, {7, 9}, {4, 4}};
+// Sizes whose shrink ratio is a whole number and sizes where it is not: then
+// the spans of neighbouring output samples overlap unevenly, and an edge sample
+// has fewer inputs.
+TEST(BlurBackground, EveryCompiledFormMatchesADirectImplementation) {
+  const std::pair<int, int> sizes[] = {{1281, 722}, {1672, 941}, {13, 11}, {7, 9},
+                                       {4, 4},      {8, 32},     {32, 12}};
   for (const auto& [w, h] : sizes) {
     RgbaImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
     for (std::size_t i = 0; i < image.rgba.size(); ++i) {

@@ -87,17 +87,18 @@ CORVIND_HOT void convert_rows(const YuvPicture& p, int y, int rows, RgbaImage& o
   }
 }
 
-// The conversion, and with `blur` each row handed to the blur as soon as it is
-// made, while it is still in cache.
+// The conversion, and with `blur` the rows handed to the blur a few at a time
+// as soon as they are made, while they are still in cache.
 CORVIND_HOT RgbaImage convert(const YuvPicture& p, detail::RowBlur* blur, Form form) {
   RgbaImage out{p.width, p.height,
                 std::vector<std::uint8_t>(static_cast<std::size_t>(p.width) * p.height * 4)};
-  for (int y = 0; y < p.height; y += 2) {
-    const int rows = std::min(2, p.height - y);
-    convert_rows(p, y, rows, out);
-    for (int k = 0; blur && k < rows; ++k) {
-      detail::row_blur_feed(*blur, out.rgba.data() + static_cast<std::size_t>(y + k) * p.width * 4,
-                            form);
+  static_assert(detail::kRowBatch % 2 == 0, "a batch holds whole chroma rows");
+  for (int y = 0; y < p.height; y += detail::kRowBatch) {
+    const int rows = std::min(detail::kRowBatch, p.height - y);
+    for (int k = 0; k < rows; k += 2) convert_rows(p, y + k, std::min(2, rows - k), out);
+    if (blur) {
+      detail::row_blur_feed(*blur, out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4,
+                            rows, form);
     }
   }
   return out;
