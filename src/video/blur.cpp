@@ -130,10 +130,8 @@ CORVIND_HOT void add_rows(const std::uint8_t* rows, std::size_t stride, int n, c
 
 // Clamped, then rounded to nearest with halves up (the same as std::round for
 // these non-negative values), lane by lane.
-CORVIND_HOT int round_to_bytes(Floats4 v) {
-  const Floats4 low = {0, 0, 0, 0}, high = {255, 255, 255, 255};
-  v = v < low ? low : v;
-  v = v > high ? high : v;
+CORVIND_HOT int round_to_bytes(Floats4 sums) {
+  const Floats4 v = _mm_min_ps(_mm_max_ps(sums, _mm_setzero_ps()), _mm_set1_ps(255.0f));
   Ints4 whole = __builtin_convertvector(v, Ints4);
   const Floats4 fraction = v - __builtin_convertvector(whole, Floats4);
   whole -= fraction >= 0.5f;  // a true lane is -1

@@ -35,11 +35,15 @@ CORVIND_HOT ChromaTerms chroma_terms(const std::uint8_t* us, const std::uint8_t*
   return {pairs(kRedV * v), pairs(kGreenU * u), pairs(kGreenV * v), pairs(kBlueU * u)};
 }
 
+// Clamped to 0-255 and cut toward zero. Cutting first and clamping the whole
+// number gives the same (the values stay far inside the int range), and
+// clamping integers is one instruction each way where GCC would compare and
+// blend floats.
 CORVIND_HOT Ints8 channel(Floats8 v) {
-  const Floats8 low = {}, high = {255, 255, 255, 255, 255, 255, 255, 255};
-  v = v < low ? low : v;
-  v = v > high ? high : v;
-  return __builtin_convertvector(v, Ints8);  // cut toward zero
+  const Ints8 cut = __builtin_convertvector(v, Ints8);
+  const Ints8 low = {}, high = {255, 255, 255, 255, 255, 255, 255, 255};
+  const Ints8 above = cut < low ? low : cut;
+  return above > high ? high : above;
 }
 
 // One pixel as four bytes R, G, B, A in memory (the targets are little-endian).
