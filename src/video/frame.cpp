@@ -18,8 +18,8 @@ constexpr float kGreenU = 0.39176223f;
 constexpr float kGreenV = 0.81296754f;
 constexpr float kBlueU = 2.017232f;
 
-// Eight pixels of one row: their luma, and the chroma terms of their four
-// chroma samples each spread over the two pixels of its pair. The same 32-bit
+// The chroma terms of eight pixels of a row: those of their four chroma
+// samples, each spread over the two pixels of its pair. The same 32-bit
 // products, in the same order of additions, as pixel-by-pixel evaluation.
 struct ChromaTerms {
   Floats8 r_v, g_u, g_v, b_u;
@@ -46,7 +46,8 @@ CORVIND_HOT Ints8 channel(Floats8 v) {
   return above > high ? high : above;
 }
 
-// One pixel as four bytes R, G, B, A in memory (the targets are little-endian).
+// Eight pixels, each as four bytes R, G, B, A in memory (the targets are
+// little-endian, so one 32-bit lane is one pixel).
 CORVIND_HOT void convert_eight(const std::uint8_t* ys, const ChromaTerms& c, std::uint8_t* dst) {
   const Floats8 l = (widen8(ys) - 16.0f) * kLuma;
   const Ints8 r = channel(l + c.r_v);

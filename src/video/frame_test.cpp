@@ -147,9 +147,10 @@ TEST(VideoFrameBackground, EveryCompiledFormMatchesThePixelByPixelFormula) {
   }
 }
 
-// The frame blurs each row as it is converted; that must give what blurring
-// the finished picture gives, on sizes whose shrink ratio is not a whole number.
-TEST(VideoFrameBackground, BlurredCopyIsBlurBackgroundOfTheSharpPicture) {
+// The frame blurs its rows a few at a time as they are converted; that must
+// give what blurring the finished picture gives, also on odd sizes (a last
+// batch of one row, shrink ratios that are not whole numbers).
+TEST(VideoFrameBackground, BlurredCopyMatchesADirectBlurOfTheSharpPicture) {
   const std::pair<int, int> sizes[] = {{1281, 722}, {37, 23}, {7, 9}, {8, 5}, {3, 8}};
   for (const auto& [w, h] : sizes) {
     const SweepPlanes s(w, h);
