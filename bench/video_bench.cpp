@@ -135,14 +135,16 @@ int main(int argc, char** argv) {
     yuv.height = 720;
   }
   // The conversion alone, and the conversion with the blur as the video thread
-  // makes them: each row blurred as soon as it is converted.
+  // makes them: each row blurred as soon as it is converted. One result lives
+  // at a time: with two, the allocator gives the top of the heap back and every
+  // round would time fresh pages instead of the work.
   std::vector<double> convert, frame;
   for (int r = 0; r < std::max(rounds, 5) * 4; ++r) {
     double cpu0 = thread_cpu_seconds();
-    const auto rgba = video::yuv_to_rgba(yuv);
+    video::yuv_to_rgba(yuv);
     convert.push_back(thread_cpu_seconds() - cpu0);
     cpu0 = thread_cpu_seconds();
-    const auto both = video::video_frame_background(yuv);
+    video::video_frame_background(yuv);
     frame.push_back(thread_cpu_seconds() - cpu0);
   }
   std::printf(
