@@ -134,14 +134,23 @@ int main(int argc, char** argv) {
     yuv.width = 1280;
     yuv.height = 720;
   }
-  std::vector<double> convert;
+  // The conversion alone, and the conversion with the blur as the video thread
+  // makes them: each row blurred as soon as it is converted. One result lives
+  // at a time: with two, the allocator gives the top of the heap back and every
+  // round would time fresh pages instead of the work.
+  std::vector<double> convert, frame;
   for (int r = 0; r < std::max(rounds, 5) * 4; ++r) {
-    const double cpu0 = thread_cpu_seconds();
-    const auto rgba = video::yuv_to_rgba(yuv);
+    double cpu0 = thread_cpu_seconds();
+    video::yuv_to_rgba(yuv);
     convert.push_back(thread_cpu_seconds() - cpu0);
+    cpu0 = thread_cpu_seconds();
+    video::video_frame_background(yuv);
+    frame.push_back(thread_cpu_seconds() - cpu0);
   }
-  std::printf("  of which: decoding %.2f ms, conversion %.2f ms per picture\n",
-              median(decode) / kPictures * 1e3, median(convert) * 1e3);
+  std::printf(
+      "  of which: decoding %.2f ms; conversion %.2f ms alone, %.2f ms with the blur, per "
+      "picture\n",
+      median(decode) / kPictures * 1e3, median(convert) * 1e3, median(frame) * 1e3);
 
   // blur_background alone on a real picture.
   const video::RgbaImage picture = video::testing::first_picture(video::background_stream()).sharp;

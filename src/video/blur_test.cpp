@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "video/simd.h"
 #include "video/stream.h"
@@ -45,12 +47,36 @@ TEST(BlurBackground, UniformPicturesStayUniform) {
   }
 }
 
+// Sizes whose shrink ratio is a whole number and sizes where it is not: then
+// the spans of neighbouring output samples overlap unevenly, and an edge sample
+// has fewer inputs.
+TEST(BlurBackground, EveryCompiledFormMatchesADirectImplementation) {
+  const std::pair<int, int> sizes[] = {{1281, 722}, {1672, 941}, {13, 11}, {7, 9},
+                                       {4, 4},      {8, 32},     {32, 12}};
+  for (const auto& [w, h] : sizes) {
+    RgbaImage image{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4)};
+    for (std::size_t i = 0; i < image.rgba.size(); ++i) {
+      image.rgba[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 - i / 4 % 251 : i * 37 + i / 999);
+    }
+    const RgbaImage want = testing::reference_blur(image);
+    std::vector<RgbaImage> forms = {detail::blur_baseline(image)};
+    if (has_avx2()) forms.push_back(detail::blur_avx2(image));
+    for (const RgbaImage& got : forms) {
+      EXPECT_EQ(got.width, want.width) << w << "x" << h;
+      EXPECT_EQ(got.height, want.height) << w << "x" << h;
+      EXPECT_EQ(got.rgba, want.rgba) << w << "x" << h;
+    }
+  }
+}
+
 TEST(BlurBackground, MatchesADirectImplementationOnARealPicture) {
   const RgbaImage picture = testing::first_picture(background_stream()).sharp;
   ASSERT_EQ(picture.width, 1280);
   ASSERT_EQ(picture.height, 720);
   const RgbaImage fast = blur_background(picture);
   const RgbaImage slow = testing::reference_blur(picture);
+  // The worker's own copy, blurred row by row as the picture was converted.
+  EXPECT_EQ(testing::first_picture(background_stream()).blurred.rgba, fast.rgba);
   ASSERT_EQ(fast.width, slow.width);
   ASSERT_EQ(fast.height, slow.height);
   std::size_t differing = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "video/blur.h"
+#include "video/lanes.h"
 #include "video/simd.h"
 
 namespace corvind::video {
@@ -17,90 +18,119 @@ constexpr float kGreenU = 0.39176223f;
 constexpr float kGreenV = 0.81296754f;
 constexpr float kBlueU = 2.017232f;
 
-// The chroma terms of one chroma row, each computed once and spread over the
-// two pixels of its pair, so that the per-pixel loop below is plain arithmetic
-// the compiler can run several pixels at a time. Same 32-bit products, same
-// order of additions, as pixel-by-pixel evaluation.
+// The chroma terms of eight pixels of a row: those of their four chroma
+// samples, each spread over the two pixels of its pair. The same 32-bit
+// products, in the same order of additions, as pixel-by-pixel evaluation.
 struct ChromaTerms {
-  std::vector<float> r_v, g_u, g_v, b_u;  // one per pixel of a row
-  std::vector<float> half[4];             // one per chroma sample, same order
+  Floats8 r_v, g_u, g_v, b_u;
 };
 
-CORVIND_HOT void spread_chroma(const std::uint8_t* us, const std::uint8_t* vs, int width,
-                               ChromaTerms& t) {
-  const int samples = (width + 1) / 2;
-  float* h[4] = {t.half[0].data(), t.half[1].data(), t.half[2].data(), t.half[3].data()};
-  for (int c = 0; c < samples; ++c) {
-    const float u = static_cast<float>(us[c]) - 128.0f;
-    const float v = static_cast<float>(vs[c]) - 128.0f;
-    h[0][c] = kRedV * v;
-    h[1][c] = kGreenU * u;
-    h[2][c] = kGreenV * v;
-    h[3][c] = kBlueU * u;
+CORVIND_HOT Floats8 pairs(Floats4 v) {
+  return __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3);
+}
+
+CORVIND_HOT ChromaTerms chroma_terms(const std::uint8_t* us, const std::uint8_t* vs) {
+  const Floats4 u = widen4(us) - 128.0f;
+  const Floats4 v = widen4(vs) - 128.0f;
+  return {pairs(kRedV * v), pairs(kGreenU * u), pairs(kGreenV * v), pairs(kBlueU * u)};
+}
+
+// Clamped to 0-255 and cut toward zero. Cutting first and clamping the whole
+// number gives the same (the values stay far inside the int range), and
+// clamping integers is one instruction each way where GCC would compare and
+// blend floats.
+CORVIND_HOT Ints8 channel(Floats8 v) {
+  const Ints8 cut = __builtin_convertvector(v, Ints8);
+  const Ints8 low = {}, high = {255, 255, 255, 255, 255, 255, 255, 255};
+  const Ints8 above = cut < low ? low : cut;
+  return above > high ? high : above;
+}
+
+// Eight pixels, each as four bytes R, G, B, A in memory (the targets are
+// little-endian, so one 32-bit lane is one pixel).
+CORVIND_HOT void convert_eight(const std::uint8_t* ys, const ChromaTerms& c, std::uint8_t* dst) {
+  const Floats8 l = (widen8(ys) - 16.0f) * kLuma;
+  const Ints8 r = channel(l + c.r_v);
+  const Ints8 g = channel(l - c.g_u - c.g_v);
+  const Ints8 b = channel(l + c.b_u);
+  store(dst, r | g << 8 | b << 16 | static_cast<std::int32_t>(0xFF000000u));
+}
+
+CORVIND_HOT std::uint8_t cut(float v) {
+  return static_cast<std::uint8_t>(static_cast<std::int32_t>(std::min(std::max(v, 0.0f), 255.0f)));
+}
+
+// What is left of a row after the groups of eight, one pixel at a time.
+CORVIND_HOT void convert_one(std::uint8_t y, std::uint8_t u8, std::uint8_t v8, std::uint8_t* dst) {
+  const float l = (static_cast<float>(y) - 16.0f) * kLuma;
+  const float u = static_cast<float>(u8) - 128.0f;
+  const float v = static_cast<float>(v8) - 128.0f;
+  dst[0] = cut(l + kRedV * v);
+  dst[1] = cut(l - kGreenU * u - kGreenV * v);
+  dst[2] = cut(l + kBlueU * u);
+  dst[3] = 255;
+}
+
+// The one or two rows that share a chroma row, converted together so that each
+// chroma term is computed once.
+CORVIND_HOT void convert_rows(const YuvPicture& p, int y, int rows, RgbaImage& out) {
+  const std::uint8_t* us = p.planes[1] + static_cast<std::size_t>(y / 2) * p.strides[1];
+  const std::uint8_t* vs = p.planes[2] + static_cast<std::size_t>(y / 2) * p.strides[1];
+  const std::uint8_t* ys[2];
+  std::uint8_t* dst[2];
+  for (int k = 0; k < rows; ++k) {
+    ys[k] = p.planes[0] + static_cast<std::size_t>(y + k) * p.strides[0];
+    dst[k] = out.rgba.data() + static_cast<std::size_t>(y + k) * p.width * 4;
   }
-  float* full[4] = {t.r_v.data(), t.g_u.data(), t.g_v.data(), t.b_u.data()};
-  for (int i = 0; i < 4; ++i) {
-    for (int c = 0; c < width / 2; ++c) {
-      full[i][2 * c] = h[i][c];
-      full[i][2 * c + 1] = h[i][c];
-    }
-    if (width % 2) full[i][width - 1] = h[i][width / 2];
+  int x = 0;
+  for (; x + 8 <= p.width; x += 8) {
+    const ChromaTerms c = chroma_terms(us + x / 2, vs + x / 2);
+    for (int k = 0; k < rows; ++k) convert_eight(ys[k] + x, c, dst[k] + 4 * x);
+  }
+  for (; x < p.width; ++x) {
+    for (int k = 0; k < rows; ++k) convert_one(ys[k][x], us[x / 2], vs[x / 2], dst[k] + 4 * x);
   }
 }
 
-// One pixel as four bytes R, G, B, A in memory (the targets are little-endian):
-// a single 32-bit store instead of four byte stores lets the compiler convert
-// several pixels at a time.
-CORVIND_HOT std::uint32_t pack(float r, float g, float b) {
-  const auto channel = [](float v) {
-    // Through a signed integer: the processor converts floats to signed ones
-    // directly, to unsigned ones only by a longer road.
-    return static_cast<std::uint32_t>(
-        static_cast<std::int32_t>(std::min(std::max(v, 0.0f), 255.0f)));
-  };
-  return channel(r) | channel(g) << 8 | channel(b) << 16 | 0xFF000000u;
-}
-
-CORVIND_HOT void convert_row(const std::uint8_t* ys, const ChromaTerms& t, int width,
-                             std::uint8_t* dst) {
-  const float* r_v = t.r_v.data();
-  const float* g_u = t.g_u.data();
-  const float* g_v = t.g_v.data();
-  const float* b_u = t.b_u.data();
-  for (int x = 0; x < width; ++x) {
-    const float l = (static_cast<float>(ys[x]) - 16.0f) * kLuma;
-    const std::uint32_t px = pack(l + r_v[x], l - g_u[x] - g_v[x], l + b_u[x]);
-    std::memcpy(dst + 4 * x, &px, 4);
-  }
-}
-
-CORVIND_HOT RgbaImage convert(const YuvPicture& p) {
+// The conversion, and with `blur` the rows handed to the blur a few at a time
+// as soon as they are made, while they are still in cache.
+CORVIND_HOT RgbaImage convert(const YuvPicture& p, detail::RowBlur* blur, Form form) {
   RgbaImage out{p.width, p.height,
                 std::vector<std::uint8_t>(static_cast<std::size_t>(p.width) * p.height * 4)};
-  thread_local ChromaTerms terms;
-  for (auto* v : {&terms.r_v, &terms.g_u, &terms.g_v, &terms.b_u, &terms.half[0], &terms.half[1],
-                  &terms.half[2], &terms.half[3]}) {
-    if (v->size() < static_cast<std::size_t>(p.width)) v->resize(p.width);
-  }
-  for (int y = 0; y < p.height; ++y) {
-    if (y % 2 == 0) {
-      spread_chroma(p.planes[1] + static_cast<std::size_t>(y / 2) * p.strides[1],
-                    p.planes[2] + static_cast<std::size_t>(y / 2) * p.strides[1], p.width, terms);
+  static_assert(detail::kRowBatch % 2 == 0, "a batch holds whole chroma rows");
+  for (int y = 0; y < p.height; y += detail::kRowBatch) {
+    const int rows = std::min(detail::kRowBatch, p.height - y);
+    for (int k = 0; k < rows; k += 2) convert_rows(p, y + k, std::min(2, rows - k), out);
+    if (blur) {
+      detail::row_blur_feed(*blur, out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4,
+                            rows, form);
     }
-    convert_row(p.planes[0] + static_cast<std::size_t>(y) * p.strides[0], terms, p.width,
-                out.rgba.data() + static_cast<std::size_t>(y) * p.width * 4);
   }
   return out;
+}
+
+CORVIND_HOT VideoFrame frame(const YuvPicture& p, Form form) {
+  detail::RowBlur blur = detail::row_blur_start(p.width, p.height);
+  VideoFrame f;
+  f.sharp = convert(p, &blur, form);
+  f.blurred = detail::row_blur_finish(blur, form);
+  return f;
 }
 
 }  // namespace
 
 namespace detail {
 [[gnu::target("avx2")]] RgbaImage yuv_to_rgba_avx2(const YuvPicture& p) {
-  return convert(p);
+  return convert(p, nullptr, Form::avx2);
 }
 RgbaImage yuv_to_rgba_baseline(const YuvPicture& p) {
-  return convert(p);
+  return convert(p, nullptr, Form::baseline);
+}
+[[gnu::target("avx2")]] VideoFrame frame_avx2(const YuvPicture& p) {
+  return frame(p, Form::avx2);
+}
+VideoFrame frame_baseline(const YuvPicture& p) {
+  return frame(p, Form::baseline);
 }
 }  // namespace detail
 
@@ -109,10 +139,7 @@ RgbaImage yuv_to_rgba(const YuvPicture& p) {
 }
 
 VideoFrame video_frame_background(const YuvPicture& picture) {
-  VideoFrame frame;
-  frame.sharp = yuv_to_rgba(picture);
-  frame.blurred = blur_background(frame.sharp);
-  return frame;
+  return has_avx2() ? detail::frame_avx2(picture) : detail::frame_baseline(picture);
 }
 
 }  // namespace corvind::video

@@ -23,17 +23,20 @@ struct VideoFrame {
   RgbaImage blurred;  // blur_background(sharp)
 };
 
-// Limited-range BT.601 to RGBA, each 2 x 2 block sharing one chroma sample.
+// Limited-range BT.601 to RGBA, each 2 x 2 block sharing one chroma sample,
+// and its blur_background, made while the picture's rows are still in cache.
 VideoFrame video_frame_background(const YuvPicture& picture);
 
 // The colour conversion alone (the sharp half of the frame).
 RgbaImage yuv_to_rgba(const YuvPicture& picture);
 
 namespace detail {
-// The two compiled forms yuv_to_rgba chooses between (see simd.h); the AVX2
-// one only where has_avx2(). For tests.
+// The two compiled forms that yuv_to_rgba and video_frame_background choose
+// between (see simd.h); the AVX2 ones only where has_avx2(). For tests.
 RgbaImage yuv_to_rgba_avx2(const YuvPicture& picture);
 RgbaImage yuv_to_rgba_baseline(const YuvPicture& picture);
+VideoFrame frame_avx2(const YuvPicture& picture);
+VideoFrame frame_baseline(const YuvPicture& picture);
 }  // namespace detail
 
 }  // namespace corvind::video

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "video/simd.h"
+#include "video/testing/reference_blur.h"
 
 namespace corvind::video {
 namespace {
@@ -93,35 +95,74 @@ std::array<std::uint8_t, 3> by_formula(int y, int u, int v) {
   return {cut(r), cut(g), cut(b)};
 }
 
+// Planes whose samples sweep every value, in rows padded past the picture.
+struct SweepPlanes {
+  int width, height, y_stride, c_stride;
+  std::vector<std::uint8_t> y, u, v;
+
+  SweepPlanes(int w, int h) : width(w), height(h), y_stride(w + 3), c_stride((w + 1) / 2 + 5) {
+    const std::size_t chroma = static_cast<std::size_t>(c_stride) * ((h + 1) / 2);
+    y.resize(static_cast<std::size_t>(y_stride) * h);
+    u.resize(chroma);
+    v.resize(chroma);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<std::uint8_t>(i * 7 + i / 517);
+    for (std::size_t i = 0; i < u.size(); ++i) u[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 29 + i / 262);
+  }
+
+  YuvPicture picture() const {
+    YuvPicture p;
+    p.planes[0] = y.data();
+    p.planes[1] = u.data();
+    p.planes[2] = v.data();
+    p.strides[0] = y_stride;
+    p.strides[1] = c_stride;
+    p.width = width;
+    p.height = height;
+    return p;
+  }
+};
+
 TEST(VideoFrameBackground, EveryCompiledFormMatchesThePixelByPixelFormula) {
-  // An odd width, strides with padding, and samples that sweep every value.
-  const int w = 517, h = 300, ys = 520, cs = 262;
-  std::vector<std::uint8_t> yp(static_cast<std::size_t>(ys) * h),
-      up(static_cast<std::size_t>(cs) * 150), vp(static_cast<std::size_t>(cs) * 150);
-  for (std::size_t i = 0; i < yp.size(); ++i) yp[i] = static_cast<std::uint8_t>(i * 7 + i / 517);
-  for (std::size_t i = 0; i < up.size(); ++i) up[i] = static_cast<std::uint8_t>(i * 13 + 5);
-  for (std::size_t i = 0; i < vp.size(); ++i) vp[i] = static_cast<std::uint8_t>(i * 29 + i / 262);
-  YuvPicture p;
-  p.planes[0] = yp.data();
-  p.planes[1] = up.data();
-  p.planes[2] = vp.data();
-  p.strides[0] = ys;
-  p.strides[1] = cs;
-  p.width = w;
-  p.height = h;
-  std::vector<RgbaImage> forms = {detail::yuv_to_rgba_baseline(p)};
-  if (has_avx2()) forms.push_back(detail::yuv_to_rgba_avx2(p));
+  // Odd sizes (a last row without a partner, a last pixel without a pair) and
+  // padded strides.
+  const SweepPlanes s(517, 301);
+  const YuvPicture p = s.picture();
+  std::vector<RgbaImage> forms = {detail::yuv_to_rgba_baseline(p), detail::frame_baseline(p).sharp};
+  if (has_avx2()) {
+    forms.push_back(detail::yuv_to_rgba_avx2(p));
+    forms.push_back(detail::frame_avx2(p).sharp);
+  }
   for (const RgbaImage& out : forms) {
     std::size_t wrong = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const auto want =
-            by_formula(yp[y * ys + x], up[(y / 2) * cs + x / 2], vp[(y / 2) * cs + x / 2]);
-        const std::uint8_t* got = &out.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+    for (int y = 0; y < s.height; ++y) {
+      for (int x = 0; x < s.width; ++x) {
+        const int c = (y / 2) * s.c_stride + x / 2;
+        const auto want = by_formula(s.y[y * s.y_stride + x], s.u[c], s.v[c]);
+        const std::uint8_t* got = &out.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4];
         wrong += got[0] != want[0] || got[1] != want[1] || got[2] != want[2] || got[3] != 255;
       }
     }
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// The frame blurs its rows a few at a time as they are converted; that must
+// give what blurring the finished picture gives, also on odd sizes (a last
+// batch of one row, shrink ratios that are not whole numbers).
+TEST(VideoFrameBackground, BlurredCopyMatchesADirectBlurOfTheSharpPicture) {
+  const std::pair<int, int> sizes[] = {{1281, 722}, {37, 23}, {7, 9}, {8, 5}, {3, 8}};
+  for (const auto& [w, h] : sizes) {
+    const SweepPlanes s(w, h);
+    std::vector<VideoFrame> forms;
+    forms.push_back(detail::frame_baseline(s.picture()));
+    if (has_avx2()) forms.push_back(detail::frame_avx2(s.picture()));
+    for (const VideoFrame& f : forms) {
+      const RgbaImage want = testing::reference_blur(f.sharp);
+      EXPECT_EQ(f.blurred.width, want.width) << w << "x" << h;
+      EXPECT_EQ(f.blurred.height, want.height) << w << "x" << h;
+      EXPECT_EQ(f.blurred.rgba, want.rgba) << w << "x" << h;
+    }
   }
 }
 

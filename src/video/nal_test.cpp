@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "video/stream.h"
@@ -39,10 +42,38 @@ TEST(NalSplitting, HandmadeStreams) {
        {0, 0, 0, 0, 0, 1, 0x67},
        {{0, 0, 1, 0x67}}},
       {"a single unit with nothing after its code", {0, 0, 1}, {{0, 0, 1}}},
+      {"a 1 after a single zero, or after zeros broken by another byte, starts nothing",
+       {0, 1, 0, 2, 0, 1, 0, 0, 1, 0x41, 0, 1, 0, 0, 7, 0, 1},
+       {{0, 0, 1, 0x41, 0, 1, 0, 0, 7, 0, 1}}},
       {"no start code at all", {0, 1, 0, 1, 0x67, 0, 0}, {}},
       {"empty stream", {}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(split(c.stream), c.units) << c.what;
+}
+
+// The rule as written: count consecutive zeros from `from`; a 1 after two or
+// more of them starts a code two bytes before it.
+std::optional<std::size_t> counting_zeros(const std::vector<std::uint8_t>& bytes,
+                                          std::size_t from) {
+  int zeros = 0;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    if (bytes[i] == 1 && zeros >= 2) return i - 2;
+    zeros = bytes[i] == 0 ? zeros + 1 : 0;
+  }
+  return std::nullopt;
+}
+
+TEST(NalSplitting, StartCodesAreFoundAsByCountingZeros) {
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int n = 0; n < 3000; ++n) {
+    std::vector<std::uint8_t> bytes(next() % 24);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(std::min(next() % 6, 2u));  // 0 most
+    for (std::size_t from = 0; from <= bytes.size() + 1; ++from) {
+      ASSERT_EQ(find_start_code(bytes, from), counting_zeros(bytes, from))
+          << "stream " << n << ", from " << from;
+    }
+  }
 }
 
 TEST(NalSplitting, EmbeddedStreamHoldsOneCycleOfPictures) {

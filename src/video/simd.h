@@ -11,4 +11,11 @@ namespace corvind::video {
 
 bool has_avx2();
 
+// Which compiled form a call goes to; the AVX2 one only where has_avx2().
+enum class Form { baseline, avx2 };
+
+inline Form best_form() {
+  return has_avx2() ? Form::avx2 : Form::baseline;
+}
+
 }  // namespace corvind::video
