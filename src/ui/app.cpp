@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "ui/assets.h"
-#include "video/blur.h"
 #include "video/worker.h"
 
 namespace corvind::ui {
@@ -84,16 +83,6 @@ void apply_preview(App& app, std::string_view words) {
   if (has("turn")) app.skin_yaw = 2.4f;
 }
 
-StillBackground still_background() {
-  // Built into the program: it always decodes.
-  video::RgbaImage picture = *decode_picture(still_background_jpeg());
-  StillBackground still;
-  still.aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
-  still.blurred = texture_of("bg-blur", video::blur_background(picture));
-  still.sharp = texture_of("bg", std::move(picture));
-  return still;
-}
-
 namespace {
 
 TextureHandle load(Host& host, Texture t) {
@@ -104,7 +93,8 @@ TextureHandle load(Host& host, Texture t) {
 
 App app_new(Host& host, bool autoplay) {
   // Fonts: baked by the host for the window's scale before the first frame.
-  StillBackground still = still_background();
+  StillBackground still = host.still ? std::move(*host.still) : still_background();
+  host.still.reset();
   TextureHandle bg = load(host, std::move(still.sharp));
   TextureHandle bg_blur = load(host, std::move(still.blurred));
 

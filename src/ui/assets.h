@@ -37,4 +37,13 @@ std::optional<video::RgbaImage> decode_picture(AssetBytes bytes);
 Texture texture_of(std::string name, video::RgbaImage image,
                    TextureFilter filter = TextureFilter::Linear);
 
+// The built-in still background as textures "bg" and "bg-blur" (its blurred
+// copy), decoded anew at each call. Pure computation: any thread may make it.
+struct StillBackground {
+  Texture sharp;
+  Texture blurred;
+  float aspect = 1.0f;
+};
+StillBackground still_background();
+
 }  // namespace corvind::ui
