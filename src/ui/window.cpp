@@ -135,6 +135,24 @@ void set_icon(GLFWwindow* window, std::optional<video::RgbaImage>& icon) {
   glfwSetWindowIcon(window, 1, &image);
 }
 
+// The window with its OpenGL context, through EGL where the system has an EGL
+// that makes desktop OpenGL contexts, else through the system's own context
+// API (GLX, WGL). Choosing a GLX configuration asks the X server's every
+// configuration for each of its attributes, each question checked again by
+// the GL libraries; under a software renderer that is tens of milliseconds
+// of the start, which EGL's choice does not cost. The same renderer draws
+// the same pixels either way.
+GLFWwindow* create_window() {
+  const std::string title(kWindowTitle);
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+  if (GLFWwindow* window =
+          glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr)) {
+    return window;
+  }
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
+  return glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+}
+
 // Blocks until input, a job's request or the next timed repaint.
 void wait(Loop& l, Wake& wake) {
   std::optional<Clock::time_point> at;
@@ -203,9 +221,7 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   glfwWindowHint(GLFW_SAMPLES, 0);
   glfwWindowHint(GLFW_DEPTH_BITS, 0);
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
-  const std::string title(kWindowTitle);
-  GLFWwindow* window =
-      glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+  GLFWwindow* window = create_window();
   if (!window) {
     std::fprintf(stderr, "Error: %s\n", glfw_error().c_str());
     glfwTerminate();
