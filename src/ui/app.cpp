@@ -104,11 +104,12 @@ App app_new(Host& host, bool autoplay) {
   auto [sender, receiver] = video::bounded_channel<video::VideoFrame>(video::kVideoChannelCapacity);
   host.jobs.video(std::move(sender));
 
-  TextureHandle logo = load(host, texture_of("logo", *decode_picture(logo_png())));
+  WindowPictures pictures = host.pictures ? std::move(*host.pictures) : window_pictures();
+  host.pictures.reset();
+  TextureHandle logo = load(host, std::move(pictures.logo));
   std::array<TextureHandle, 3> icons;
   for (std::size_t i = 0; i < icons.size(); ++i) {
-    const SocialIcon& icon = social_icons()[i];
-    icons[i] = load(host, texture_of(icon.name, *decode_picture(icon.png)));
+    icons[i] = load(host, std::move(pictures.icons[i]));
   }
 
   App app{.bg_texture = std::move(bg),

@@ -75,4 +75,15 @@ StillBackground still_background() {
   return still;
 }
 
+WindowPictures window_pictures() {
+  // Built into the program: they always decode.
+  WindowPictures pictures;
+  pictures.logo = texture_of("logo", *decode_picture(logo_png()));
+  for (std::size_t i = 0; i < pictures.icons.size(); ++i) {
+    const SocialIcon& icon = social_icons()[i];
+    pictures.icons[i] = texture_of(icon.name, *decode_picture(icon.png));
+  }
+  return pictures;
+}
+
 }  // namespace corvind::ui

@@ -46,4 +46,13 @@ struct StillBackground {
 };
 StillBackground still_background();
 
+// The logo ("logo") and the social icons (named as in social_icons(), in its
+// order) as texture records, decoded anew at each call. Pure computation: any
+// thread may make them.
+struct WindowPictures {
+  Texture logo;
+  std::array<Texture, 3> icons;
+};
+WindowPictures window_pictures();
+
 }  // namespace corvind::ui

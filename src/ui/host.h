@@ -74,6 +74,8 @@ struct Host {
   // of app_new, while it was being created; app_new takes them. None: app_new
   // decodes them itself.
   std::optional<StillBackground> still;
+  // The same for the logo and the social icons.
+  std::optional<WindowPictures> pictures;
 
   // Input of the frame being drawn: the window's picture, once one that was
   // asked for has been read back. 8-bit RGBA, rows top to bottom.

@@ -16,6 +16,7 @@ Preload make_preload(float scale) {
   // The renderer's font texture is made from these; kept in the atlas.
   p.fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
   p.still = still_background();
+  p.pictures = window_pictures();
   return p;
 }
 

@@ -2,7 +2,7 @@
 // on a thread of its own while the window and its OpenGL context are being
 // created (the slowest part of the start): the window icon, the font atlas
 // baked for the window's opening size with the pixels the renderer uploads,
-// and the still background with its blurred copy.
+// the still background with its blurred copy, the logo and the social icons.
 //
 // Pure computation over the executable's own bytes: it touches no OpenGL, no
 // Dear ImGui context, no file, no setting and no shared record, so making it
@@ -31,6 +31,7 @@ struct Preload {
   // it owns it and must keep it until that context is destroyed.
   std::unique_ptr<ImFontAtlas> fonts;
   StillBackground still;
+  WindowPictures pictures;  // the logo and the social icons
 };
 
 // Everything of Preload for UI scale `scale`, on the calling thread.

@@ -60,6 +60,16 @@ void expect_as_made_here(Preload& made, float scale) {
   EXPECT_TRUE(made.still.blurred.rgba == still.blurred.rgba);
   EXPECT_EQ(made.still.sharp.filter, TextureFilter::Linear);
   EXPECT_EQ(made.still.blurred.filter, TextureFilter::Linear);
+
+  const WindowPictures pictures = window_pictures();
+  EXPECT_EQ(made.pictures.logo.name, "logo");
+  EXPECT_EQ(made.pictures.logo.width, 900);
+  EXPECT_TRUE(made.pictures.logo.rgba == pictures.logo.rgba);
+  for (std::size_t i = 0; i < pictures.icons.size(); ++i) {
+    EXPECT_EQ(made.pictures.icons[i].name, social_icons()[i].name);
+    EXPECT_EQ(made.pictures.icons[i].width, 96);
+    EXPECT_TRUE(made.pictures.icons[i].rgba == pictures.icons[i].rgba);
+  }
 }
 
 TEST(Preload, OnItsOwnThreadMakesWhatTheWindowWouldMake) {
@@ -91,17 +101,25 @@ TEST(Preload, TheWindowDrawsWithThePreloadedAtlas) {
   EXPECT_FLOAT_EQ(made.fonts->Fonts[0]->FontSize, 14 * 1.25f);
 }
 
-TEST(Preload, AppNewTakesTheStillBackgroundItIsGiven) {
+TEST(Preload, AppNewTakesThePicturesItIsGiven) {
   testing::AppHarness h;
   video::RgbaImage sharp{4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 7)};
   video::RgbaImage blurred{1, 1, std::vector<std::uint8_t>(4, 9)};
   h.host.still = StillBackground{texture_of("bg", sharp), texture_of("bg-blur", blurred), 2.0f};
+  video::RgbaImage dot{1, 1, std::vector<std::uint8_t>(4, 5)};
+  h.host.pictures =
+      WindowPictures{texture_of("logo", {3, 1, std::vector<std::uint8_t>(3 * 4, 3)}),
+                     {texture_of("X", dot), texture_of("GitHub", dot), texture_of("Discord", dot)}};
   h.start();
   EXPECT_EQ(h.app->bg_texture->width, 4);
   EXPECT_EQ(h.app->bg_texture->rgba, sharp.rgba);
   EXPECT_EQ(h.app->bg_blur_texture->rgba, blurred.rgba);
   EXPECT_FLOAT_EQ(h.app->bg_aspect, 2.0f);
+  EXPECT_EQ(h.app->logo_texture->width, 3);
+  EXPECT_EQ(h.app->social_icons[2]->name, "Discord");
+  EXPECT_EQ(h.app->social_icons[2]->rgba, dot.rgba);
   EXPECT_FALSE(h.host.still);  // taken, not kept twice
+  EXPECT_FALSE(h.host.pictures);
 }
 
 }  // namespace

@@ -286,6 +286,7 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   host.open_link = [](const std::string& url) { return platform::open_url(url); };
   host.jobs = detached_jobs();
   host.still = std::move(preload.still);
+  host.pictures = std::move(preload.pictures);
 
   std::unique_ptr<App> app = create_app(host, autoplay);
   int shown = 0;
