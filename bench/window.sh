@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The launcher's window against its goals: the time from start to the first
-# frame under Xvfb (under 300 ms), the CPU time of one frame update with the
-# video on at 960 x 600 without the GPU driver (under 1 ms), and an idle window
-# (video off, no input) using no CPU between events.
+# The launcher's window against its goals: the time from the start of its
+# process to the first frame under Xvfb (under 300 ms), the CPU time of one
+# frame update with the video on at 960 x 600 without the GPU driver (under
+# 1 ms), and an idle window (video off, no input) using no CPU between events.
 #
 #   bench/window.sh              (BUILD_DIR=build/release)
 set -euo pipefail
@@ -28,9 +28,15 @@ export CORVIND_ENDPOINTS=$scratch/endpoints.json APPDATA=$scratch/home HOME=$scr
 export LIBGL_ALWAYS_SOFTWARE=1
 unset CORVIND_PREVIEW CORVIND_SHOT
 
-for _ in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window_bench" first-frame
+# Each start under an X server of its own, as the launcher's first start.
+starts=()
+for _ in 1 2 3 4 5; do
+  line=$(xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window_bench" first-frame)
+  echo "$line"
+  starts+=("$(awk '{print $4}' <<<"$line")")
 done
+printf '%s\n' "${starts[@]}" | sort -n |
+  awk '{v[NR] = $1} END {print "median of " NR " starts: " v[int((NR + 1) / 2)] " ms from process start to the first frame (goal: under 300 ms)"}'
 "$build/bench/window_bench" update 240
 
 # Idle: the still background, no input; CPU ticks of the process over 5 s once

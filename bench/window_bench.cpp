@@ -1,12 +1,18 @@
 // window_bench: the launcher's window against its goals.
 //
-//   window_bench first-frame      time from main to the first frame shown in a real
-//                                 window (run it under Xvfb), the video thread running
+//   window_bench first-frame      time from the start of a new launcher process to
+//                                 the first frame shown in a real window (run it
+//                                 under Xvfb), the video thread running: this
+//                                 program started again, so that starting the
+//                                 process and linking its libraries are counted
 //   window_bench update [FRAMES]  CPU time of one frame update with the video on at
 //                                 960 x 600, in a headless Dear ImGui context: the
 //                                 layout and the draw lists, the video pictures taken
 //                                 from the real video thread, nothing sent to a GPU
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,15 +37,40 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-int first_frame() {
-  double ms = 0;
+// The window of a process started at `spawned` (nanoseconds of the steady
+// clock, which every process of the machine shares).
+int first_frame_of_child(const char* spawned) {
+  const Clock::time_point at{Clock::duration{std::strtoll(spawned, nullptr, 10)}};
+  double from_start = 0, from_main = 0;
   const int code = corvind::ui::run_window(false, [&](int frames) {
-    if (frames == 1) ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    if (frames == 1) {
+      const Clock::time_point now = Clock::now();
+      from_start = std::chrono::duration<double, std::milli>(now - at).count();
+      from_main = std::chrono::duration<double, std::milli>(now - started).count();
+    }
     return false;
   });
   if (code != 0) return code;
-  std::printf("first frame shown %.1f ms after main began (goal: under 300 ms)\n", ms);
+  std::printf(
+      "first frame shown %.1f ms after the process started, %.1f ms after main began (goal: "
+      "under 300 ms)\n",
+      from_start, from_main);
   return 0;
+}
+
+int first_frame(const char* self) {
+  const std::string spawned = std::to_string(Clock::now().time_since_epoch().count());
+  std::string program = self, mode = "first-frame-child";
+  std::string at = spawned;
+  char* args[] = {program.data(), mode.data(), at.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0) {
+    std::perror("posix_spawn");
+    return 1;
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int update_cost(int frames) {
@@ -79,7 +110,8 @@ int update_cost(int frames) {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "first-frame") return first_frame();
+  if (what == "first-frame") return first_frame(argv[0]);
+  if (what == "first-frame-child" && argc > 2) return first_frame_of_child(argv[2]);
   if (what == "update") return update_cost(argc > 2 ? std::atoi(argv[2]) : 200);
   std::fprintf(stderr, "usage: window_bench first-frame | update [FRAMES]\n");
   return 2;

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "ui/assets.h"
-#include "video/blur.h"
 #include "video/worker.h"
 
 namespace corvind::ui {
@@ -84,16 +83,6 @@ void apply_preview(App& app, std::string_view words) {
   if (has("turn")) app.skin_yaw = 2.4f;
 }
 
-StillBackground still_background() {
-  // Built into the program: it always decodes.
-  video::RgbaImage picture = *decode_picture(still_background_jpeg());
-  StillBackground still;
-  still.aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
-  still.blurred = texture_of("bg-blur", video::blur_background(picture));
-  still.sharp = texture_of("bg", std::move(picture));
-  return still;
-}
-
 namespace {
 
 TextureHandle load(Host& host, Texture t) {
@@ -104,7 +93,8 @@ TextureHandle load(Host& host, Texture t) {
 
 App app_new(Host& host, bool autoplay) {
   // Fonts: baked by the host for the window's scale before the first frame.
-  StillBackground still = still_background();
+  StillBackground still = host.still ? std::move(*host.still) : still_background();
+  host.still.reset();
   TextureHandle bg = load(host, std::move(still.sharp));
   TextureHandle bg_blur = load(host, std::move(still.blurred));
 
@@ -114,11 +104,12 @@ App app_new(Host& host, bool autoplay) {
   auto [sender, receiver] = video::bounded_channel<video::VideoFrame>(video::kVideoChannelCapacity);
   host.jobs.video(std::move(sender));
 
-  TextureHandle logo = load(host, texture_of("logo", *decode_picture(logo_png())));
+  WindowPictures pictures = host.pictures ? std::move(*host.pictures) : window_pictures();
+  host.pictures.reset();
+  TextureHandle logo = load(host, std::move(pictures.logo));
   std::array<TextureHandle, 3> icons;
   for (std::size_t i = 0; i < icons.size(); ++i) {
-    const SocialIcon& icon = social_icons()[i];
-    icons[i] = load(host, texture_of(icon.name, *decode_picture(icon.png)));
+    icons[i] = load(host, std::move(pictures.icons[i]));
   }
 
   App app{.bg_texture = std::move(bg),

@@ -16,6 +16,7 @@
 #include "core/gui_context.h"
 #include "core/settings.h"
 #include "core/shared_state.h"
+#include "ui/assets.h"
 #include "ui/host.h"
 #include "video/channel.h"
 #include "video/frame.h"
@@ -66,15 +67,6 @@ std::string preview_words();
 // job copies the settings. The host bakes the fonts before it is called.
 App app_new(Host& host, bool autoplay);
 std::unique_ptr<App> create_app(Host& host, bool autoplay);
-
-// The built-in still background as textures "bg" and "bg-blur" (its blurred
-// copy), decoded anew at each call.
-struct StillBackground {
-  Texture sharp;
-  Texture blurred;
-  float aspect = 1.0f;
-};
-StillBackground still_background();
 
 // Starts a play run for the saved account (none: nothing happens). Without
 // `autoplay` and without an install folder it asks for one first (a cancelled

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "net/picture.h"
+#include "video/blur.h"
 
 #define CORVIND_ASSET(symbol)                       \
   extern "C" const unsigned char symbol[];          \
@@ -62,6 +63,27 @@ Texture texture_of(std::string name, video::RgbaImage image, TextureFilter filte
   t.filter = filter;
   t.rgba = std::move(image.rgba);
   return t;
+}
+
+StillBackground still_background() {
+  // Built into the program: it always decodes.
+  video::RgbaImage picture = *decode_picture(still_background_jpeg());
+  StillBackground still;
+  still.aspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
+  still.blurred = texture_of("bg-blur", video::blur_background(picture));
+  still.sharp = texture_of("bg", std::move(picture));
+  return still;
+}
+
+WindowPictures window_pictures() {
+  // Built into the program: they always decode.
+  WindowPictures pictures;
+  pictures.logo = texture_of("logo", *decode_picture(logo_png()));
+  for (std::size_t i = 0; i < pictures.icons.size(); ++i) {
+    const SocialIcon& icon = social_icons()[i];
+    pictures.icons[i] = texture_of(icon.name, *decode_picture(icon.png));
+  }
+  return pictures;
 }
 
 }  // namespace corvind::ui

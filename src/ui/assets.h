@@ -37,4 +37,22 @@ std::optional<video::RgbaImage> decode_picture(AssetBytes bytes);
 Texture texture_of(std::string name, video::RgbaImage image,
                    TextureFilter filter = TextureFilter::Linear);
 
+// The built-in still background as textures "bg" and "bg-blur" (its blurred
+// copy), decoded anew at each call. Pure computation: any thread may make it.
+struct StillBackground {
+  Texture sharp;
+  Texture blurred;
+  float aspect = 1.0f;
+};
+StillBackground still_background();
+
+// The logo ("logo") and the social icons (named as in social_icons(), in its
+// order) as texture records, decoded anew at each call. Pure computation: any
+// thread may make them.
+struct WindowPictures {
+  Texture logo;
+  std::array<Texture, 3> icons;
+};
+WindowPictures window_pictures();
+
 }  // namespace corvind::ui

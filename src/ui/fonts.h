@@ -1,7 +1,9 @@
 // The embedded pixel font, baked at the sizes the layout draws text at for the
 // current UI scale. A pixel font enlarged from one baked size turns soft, so the
 // atlas is baked again whenever the scale changes. GUI thread only, between
-// frames (never between NewFrame and Render).
+// frames (never between NewFrame and Render), or before the first frame on a
+// thread that the GUI thread waits for before it creates its Dear ImGui
+// context (preload.h).
 #pragma once
 
 #include <imgui.h>

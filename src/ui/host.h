@@ -21,6 +21,7 @@
 #include "pack/apply.h"
 #include "play/run.h"
 #include "play/startup.h"
+#include "ui/assets.h"
 #include "ui/install_dir.h"
 #include "video/channel.h"
 #include "video/frame.h"
@@ -68,6 +69,13 @@ struct Host {
   std::function<bool(const std::string&)> open_link;
 
   Jobs jobs;
+
+  // The still background and its blurred copy when the window made them ahead
+  // of app_new, while it was being created; app_new takes them. None: app_new
+  // decodes them itself.
+  std::optional<StillBackground> still;
+  // The same for the logo and the social icons.
+  std::optional<WindowPictures> pictures;
 
   // Input of the frame being drawn: the window's picture, once one that was
   // asked for has been read back. 8-bit RGBA, rows top to bottom.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "ui/fonts.h"
 #include "ui/frame.h"
 #include "ui/layout.h"
+#include "ui/preload.h"
 #include "ui/textures.h"
 
 namespace corvind::ui {
@@ -127,11 +129,28 @@ std::string glfw_error() {
   return description ? description : "unknown error";
 }
 
-void set_icon(GLFWwindow* window) {
-  auto icon = decode_picture(window_icon_png());
+void set_icon(GLFWwindow* window, std::optional<video::RgbaImage>& icon) {
   if (!icon) return;  // the system's default icon
   GLFWimage image{icon->width, icon->height, icon->rgba.data()};
   glfwSetWindowIcon(window, 1, &image);
+}
+
+// The window with its OpenGL context, through EGL where the system has an EGL
+// that makes desktop OpenGL contexts, else through the system's own context
+// API (GLX, WGL). Choosing a GLX configuration asks the X server's every
+// configuration for each of its attributes, each question checked again by
+// the GL libraries; under a software renderer that is tens of milliseconds
+// of the start, which EGL's choice does not cost. The same renderer draws
+// the same pixels either way.
+GLFWwindow* create_window() {
+  const std::string title(kWindowTitle);
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
+  if (GLFWwindow* window =
+          glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr)) {
+    return window;
+  }
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
+  return glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
 }
 
 // Blocks until input, a job's request or the next timed repaint.
@@ -188,6 +207,10 @@ void close_window(GLFWwindow* window, TextureStore& store) {
 }
 
 int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame) {
+  // Creating the window and its OpenGL context takes most of the start; the
+  // pictures and the font are made meanwhile, for the size asked for.
+  std::future<Preload> preloading = start_preload(
+      ui_scale(static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)).s);
   glfwSetErrorCallback(nullptr);
   if (!glfwInit()) {
     std::fprintf(stderr, "Error: %s\n", glfw_error().c_str());
@@ -198,9 +221,7 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   glfwWindowHint(GLFW_SAMPLES, 0);
   glfwWindowHint(GLFW_DEPTH_BITS, 0);
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
-  const std::string title(kWindowTitle);
-  GLFWwindow* window =
-      glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+  GLFWwindow* window = create_window();
   if (!window) {
     std::fprintf(stderr, "Error: %s\n", glfw_error().c_str());
     glfwTerminate();
@@ -208,7 +229,8 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   }
   glfwSetWindowSizeLimits(window, kMinWindowWidth, kMinWindowHeight, GLFW_DONT_CARE,
                           GLFW_DONT_CARE);
-  set_icon(window);
+  Preload preload = preloading.get();
+  set_icon(window, preload.icon);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
 
@@ -226,13 +248,15 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   glfwSetWindowRefreshCallback(window, on_refresh);
 
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  // The context draws with the baked atlas; `preload` keeps it until the end.
+  ImGui::CreateContext(preload.fonts.get());
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept between runs
   io.LogFilename = nullptr;
   io.ConfigInputTextCursorBlink = false;  // a blinking cursor would keep the window busy
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
+  // Baked again only when the system gave the window another size.
   bake_fonts(*io.Fonts, ui_scale(static_cast<float>(width), static_cast<float>(height)).s);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
@@ -261,6 +285,8 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   };
   host.open_link = [](const std::string& url) { return platform::open_url(url); };
   host.jobs = detached_jobs();
+  host.still = std::move(preload.still);
+  host.pictures = std::move(preload.pictures);
 
   std::unique_ptr<App> app = create_app(host, autoplay);
   int shown = 0;
