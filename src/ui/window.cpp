@@ -142,13 +142,17 @@ void set_icon(GLFWwindow* window, std::optional<video::RgbaImage>& icon) {
 // the GL libraries; under a software renderer that is tens of milliseconds
 // of the start, which EGL's choice does not cost. The same renderer draws
 // the same pixels either way.
+// On Windows only WGL is asked: GLFW would look for an EGL library by its
+// bare name along the DLL search path, which may hold someone else's.
 GLFWwindow* create_window() {
   const std::string title(kWindowTitle);
+#ifndef _WIN32
   glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
   if (GLFWwindow* window =
           glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr)) {
     return window;
   }
+#endif
   glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
   return glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
 }
