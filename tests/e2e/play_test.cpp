@@ -99,7 +99,7 @@ struct PlayRun : ::testing::Test {
     auto installed = game::install_game(data, "1.20.1", "0.16.13", [](auto&&...) {});
     EXPECT_TRUE(installed) << installed.error();
     auto args = game_arguments(*installed, account, event, data, game_dir, ram_mb,
-                               platform::executable_path()->string());
+                               path_text(*platform::executable_path()));
     EXPECT_TRUE(args) << args.error();
     return java_stub::expected_log(*args, game_dir);
   }
@@ -230,8 +230,9 @@ TEST_F(PlayRun, ASavedEventPlaysInItsOwnFolderWithItsMemoryAndServer) {
   EXPECT_EQ(slurp(game_dir / "config/fiesta.json"), "{}");
   std::vector<std::string> in_play_folder, in_data;
   for (const auto& e : fs::directory_iterator(play_folder))
-    in_play_folder.push_back(e.path().filename());
-  for (const auto& e : fs::directory_iterator(data)) in_data.push_back(e.path().filename());
+    in_play_folder.push_back(path_text(e.path().filename()));
+  for (const auto& e : fs::directory_iterator(data))
+    in_data.push_back(path_text(e.path().filename()));
   EXPECT_THAT(in_play_folder, ::testing::UnorderedElementsAre("game", "pack-state.json"));
   EXPECT_THAT(in_data, ::testing::UnorderedElementsAre("versions", "libraries", "assets", "runtime",
                                                        "natives", "events"));
