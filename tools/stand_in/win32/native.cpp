@@ -1,22 +1,10 @@
 #include "stand_in/native.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
-
-#include <cstdio>
 
 namespace corvind::stand_in {
 
 namespace {
-
-// What the program writes reaches its reader byte for byte, without the C
-// runtime turning each "\n" into "\r\n".
-const bool binary_streams = [] {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  return true;
-}();
 
 std::string narrow(const wchar_t* wide) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
