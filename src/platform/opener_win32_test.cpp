@@ -29,9 +29,17 @@ fs::path system_folder() {
 // The stand-in as the system's rundll32.exe while the record lives; the real
 // file comes back at the end. Wine loads its built-in programs in place of
 // such files unless its registry says to load the file (the environment's
-// overrides do not reach a child started from a Windows program).
+// overrides do not reach a child started from a Windows program). ctest runs
+// each test as a process of its own, several at once: a mutex of the wine
+// server lets one test at a time own the file, or one would save the other's
+// stand-in as the real program.
 struct StandInOpener {
   static constexpr const wchar_t* kOverrides = L"Software\\Wine\\DllOverrides";
+  HANDLE turn = [] {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\corvind-opener-stand-in");
+    WaitForSingleObject(mutex, INFINITE);  // an abandoned mutex is owned as well
+    return mutex;
+  }();
   fs::path file = system_folder() / "rundll32.exe";
   std::string real = slurp(file);
   StandInOpener() {
@@ -45,6 +53,8 @@ struct StandInOpener {
     std::error_code ec;
     fs::remove(fs::path(file) += ".record", ec);
     fs::remove(fs::path(file) += ".do", ec);
+    ReleaseMutex(turn);
+    CloseHandle(turn);
   }
   // The record of the next start, once it has ended.
   std::string next_record() {
