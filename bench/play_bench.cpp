@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@
 #include "core/text.h"
 #include "curl_peer.h"
 #include "platform/platform.h"
-#include "play/run.h"
+#include "play_run.h"
 #include "timing.h"
 #include "world/game_world.h"
 #include "world/mods_world.h"
@@ -37,54 +36,14 @@
 namespace fs = std::filesystem;
 using corvind::format;
 using corvind::bench::Clock;
+using corvind::bench::fresh;
 using corvind::bench::median;
+using corvind::bench::play;
+using corvind::bench::Reports;
+using corvind::bench::Run;
 using corvind::bench::seconds_since;
 
 namespace {
-
-void fresh(const fs::path& dir) {
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-}
-
-// Counts the batches' progress reports: none means no file was fetched, and
-// so none hashed (files already present are neither fetched nor verified).
-// Also notes when each kind of status first appeared, to show where a run
-// spends its time.
-struct Reports {
-  std::mutex lock;  // guards everything below
-  std::size_t progress = 0;
-  Clock::time_point start = Clock::now();
-  std::vector<std::pair<std::string, double>> phases;  // status kind, seconds since start
-};
-
-struct Run {
-  double wall = 0;
-  std::string error;
-};
-
-Run play(const fs::path& data, const corvind::SharedHandle& shared, Reports& reports) {
-  auto gui = std::make_shared<corvind::GuiContext>();
-  // Status reports ask for a repaint with the record locked: read it as it is.
-  gui->request_repaint = [&] {
-    const std::string& status = shared->state.status;
-    const std::string kind = status.substr(0, status.find(" ("));
-    std::lock_guard<std::mutex> hold(reports.lock);
-    if (kind != status) ++reports.progress;
-    if (reports.phases.empty() || reports.phases.back().first != kind)
-      reports.phases.emplace_back(kind, seconds_since(reports.start));
-  };
-  corvind::play::PlayJob job{
-      data, corvind::account::Offline{"Vandrelle"}, std::nullopt, shared, gui, {}, 4096, false};
-  const auto start = Clock::now();
-  reports.start = start;
-  corvind::play::play_worker(std::move(job));
-  Run run{seconds_since(start), {}};
-  auto locked = corvind::lock_state(shared);
-  if (!locked->launched) run.error = locked->error.value_or("not launched");
-  locked->launched = false;
-  return run;
-}
 
 // One metadata query of every file below `root`; the count of files.
 std::size_t query_every_file(const fs::path& root) {
@@ -111,25 +70,20 @@ int main(int argc, char** argv) {
     std::cerr << "play_bench: cannot listen on 127.0.0.1\n";
     return 1;
   }
-  corvind::world::GameShape shape = corvind::world::realistic_game();
-  shape.loader = "0.16.13";  // the pack's
-  const auto game = corvind::world::serve_game(*world, shape);
-  if (!game) {
-    std::cerr << "play_bench: " << game.error() << "\n";
+  const auto served = corvind::bench::serve_realistic_play(*world);
+  if (!served) {
+    std::cerr << "play_bench: " << served.error() << "\n";
     return 1;
   }
-  const auto pack = corvind::world::serve_mod_pack(*world, corvind::world::realistic_mod_pack());
-  if (!pack) {
-    std::cerr << "play_bench: " << pack.error() << "\n";
-    return 1;
-  }
+  const auto& game = served->game;
+  const auto& pack = served->pack;
   corvind::set_endpoints(world->endpoints());
 
   std::uint64_t game_bytes = 0;
-  for (const auto& f : game->files) game_bytes += f.size;
+  for (const auto& f : game.files) game_bytes += f.size;
   std::cout << format("game: {} files served, {} MiB; pack: {} mods, {} files, {} MiB\n",
-                      game->files.size(), game_bytes / (1024 * 1024), pack->mods,
-                      pack->game_files.size(), pack->bytes / (1024 * 1024));
+                      game.files.size(), game_bytes / (1024 * 1024), pack.mods,
+                      pack.game_files.size(), pack.bytes / (1024 * 1024));
 
   const auto shared = corvind::make_shared_state();
   std::vector<double> ours, theirs;
@@ -172,7 +126,7 @@ int main(int argc, char** argv) {
 
   // Everything installed, the pack unchanged.
   const std::vector<std::string> allowed = {"/pack/pack.toml", "/pack/index.toml",
-                                            game->runtime_list_path, game->runtime_manifest_path};
+                                            game.runtime_list_path, game.runtime_manifest_path};
   std::vector<double> warm, floor;
   std::vector<std::string> last_requests;
   std::size_t fetched_files = 0, installed = 0;

@@ -13,16 +13,8 @@ cd "$root"
 cmake --preset release -B "$build" >/dev/null
 cmake --build "$build" --target window_bench corvind-launcher corvind-world >/dev/null
 
-scratch=$(mktemp -d)
-world_pid=
-cleanup() {
-  [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-"$build/tools/world/corvind-world" --endpoints "$scratch/endpoints.json" 2>/dev/null &
-world_pid=$!
-for _ in $(seq 100); do [ -f "$scratch/endpoints.json" ] && break; sleep 0.1; done
+source tests/e2e/world_start.sh
+world_start "$build/tools/world/corvind-world"
 mkdir -p "$scratch/home"
 export CORVIND_ENDPOINTS=$scratch/endpoints.json APPDATA=$scratch/home HOME=$scratch/home
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -52,3 +52,11 @@ if(CORVIND_TESTS AND NOT EXISTS ${CORVIND_FIXTURES_DIR}/README.md)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
+
+# corvind_binary_streams(TARGET): on Windows, TARGET's standard output and error
+# carry bytes as written ("\n" stays "\n"), for programs whose output tests read.
+function(corvind_binary_streams target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/win32/binary_streams.cpp)
+  endif()
+endfunction()

@@ -220,7 +220,7 @@ TEST_F(StartGame, JavaStartsInTheGameFolderAndEachStartEmptiesTheLog) {
   std::vector<std::pair<std::string, float>> statuses;
   const StatusFn status = [&](const std::string& t, float f) { statuses.emplace_back(t, f); };
 
-  const std::string launcher = platform::executable_path()->string();
+  const std::string launcher = path_text(*platform::executable_path());
   for (const std::string name : {"Vandrelle", "Al"}) {
     SCOPED_TRACE(name);
     const Account player = account::Offline{name};
@@ -238,16 +238,23 @@ TEST_F(StartGame, FailuresAreTheSystemsTexts) {
     return start_game(install, account::Offline{"A"}, std::nullopt, data, game_dir, 4096,
                       [](auto&&...) {});
   };
+  // The system's own texts: Windows names a folder it cannot open for writing
+  // "access denied" (code 5) and a missing program "file not found" (code 2).
+  const auto windows_text = [](int code) {
+    return platform::describe_error(std::error_code(code, std::system_category()));
+  };
+  const bool windows = platform::is_windows();
   fs::create_directories(log());  // a folder where the log goes
   Status started = start();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(), "Is a directory");
+  EXPECT_EQ(started.error(), windows ? windows_text(5) : "Is a directory");
 
   fs::remove(log());
   fs::remove(install.java);
   started = start();
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(), "No se pudo iniciar Java: No such file or directory");
+  EXPECT_EQ(started.error(), "No se pudo iniciar Java: " +
+                                 (windows ? windows_text(2) : "No such file or directory"));
 }
 
 }  // namespace

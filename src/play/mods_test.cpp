@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "net/digest.h"
 #include "pack/state.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 namespace corvind::play {
@@ -320,6 +321,7 @@ TEST_F(ModSync, RecordedPathsOutOfTheGameFolderAreNeverDeleted) {
 }
 
 TEST_F(ModSync, ALinkIsDeletedNeverWhatItPointsTo) {
+  if (platform::under_wine()) GTEST_SKIP() << "wine makes no symbolic links";
   const pack::ResolvedPack p = resolved({{"mods/a.jar", kJarA}});
   lay_out({{Before::LinkOut, "mods/a.jar", "outside a"},
            {Before::LinkOut, "mods/old.jar", "outside old"}});
@@ -354,7 +356,11 @@ TEST_F(ModSync, AnUndeletableFileIsTriedThirtyTimesWithAutoplayAndOnceWithout) {
   lay_out({{Before::Folder, "mods/a.jar"}});
   record({{"mods/a.jar", "an older hash"}});
   const std::string state_before = slurp(state_file);
-  const std::string why = "mods/a.jar: Directory not empty";
+  // Windows refuses to delete a folder as a file with its "access denied".
+  const std::string why =
+      "mods/a.jar: " + (platform::is_windows()
+                            ? platform::describe_error(std::error_code(5, std::system_category()))
+                            : std::string("Directory not empty"));
 
   for (const bool autoplay : {false, true}) {
     SCOPED_TRACE(autoplay ? "autoplay" : "a press of the button");

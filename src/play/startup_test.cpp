@@ -11,6 +11,8 @@
 
 #include "core/testing/gui_recorder.h"
 #include "core/testing/temp_dir.h"
+#include "core/text.h"
+#include "platform/platform.h"
 #include "world/auth_world.h"
 #include "world/launcher_world.h"
 #include "world/pack_world.h"
@@ -36,15 +38,15 @@ struct Startup : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(world);
-    setenv("APPDATA", (dir.root / "AppData").c_str(), 1);
-    unsetenv("CORVIND_SHOT");
+    platform::set_env_var("APPDATA", path_text(dir.root / "AppData"));
+    platform::set_env_var("CORVIND_SHOT", std::nullopt);
     recorder->on_repaint = [this] { shown.push_back(lock_state(shared)->status); };
     auto s = lock_state(shared);
     s->busy = true;  // a play run may be going on; the start-up work leaves it be
   }
   void TearDown() override {
-    unsetenv("APPDATA");
-    unsetenv("CORVIND_SHOT");
+    platform::set_env_var("APPDATA", std::nullopt);
+    platform::set_env_var("CORVIND_SHOT", std::nullopt);
     auto s = lock_state(shared);
     EXPECT_TRUE(s->busy);
     EXPECT_FALSE(s->error);
@@ -96,7 +98,7 @@ TEST_F(Startup, AFailedDownloadIsShownAsTheStatus) {
 
 // Any value of the variable, the empty one included.
 TEST_F(Startup, WithCorvindShotTheUpdateIsSkippedAndTheRestLoads) {
-  setenv("CORVIND_SHOT", "", 1);
+  platform::set_env_var("CORVIND_SHOT", "");
   latest(R"({"version":"0.0.5","windows":")" + world->url(unreachable) + R"(","windows_sha256":")" +
          std::string(64, 'a') + R"("})");
   world::serve_ads(*world);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/platform.h"
 #include "ui/testing/app_harness.h"
 
 namespace corvind::ui {
@@ -91,7 +92,7 @@ TEST(AppNew, PreviewWordsActBeforeTheStartUpJobAndAreSavedLater) {
   stored.install_dir = h.user.root / "Juegos" / "Corvind";
   stored.event_code = "SUMMER";
   h.write_settings(stored);
-  setenv("CORVIND_PREVIEW", "light", 1);
+  platform::set_env_var("CORVIND_PREVIEW", "light");
   h.start();
   EXPECT_FALSE(h.app->settings.dark);
   ASSERT_EQ(h.jobs.startup.size(), 1u);
@@ -113,7 +114,7 @@ TEST(AppNew, AutoplayStartsARunOnlyWithAnAccount) {
   }
   {
     AppHarness h;
-    setenv("CORVIND_PREVIEW", "account", 1);
+    platform::set_env_var("CORVIND_PREVIEW", "account");
     h.start(true);
     ASSERT_EQ(h.jobs.play.size(), 1u);
     const play::PlayJob& job = h.jobs.play[0];

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "core/testing/temp_dir.h"
+#include "core/text.h"
 #include "net/picture.h"
+#include "platform/platform.h"
 #include "ui/testing/app_harness.h"
 
 namespace corvind::ui {
@@ -182,7 +184,7 @@ TEST(Update, VideoPicturesArePacedAtTwentyFourASecond) {
 
 TEST(Update, VideoOffTakesNoPicturesAndAsksNoTimedRepaints) {
   AppHarness h;
-  setenv("CORVIND_PREVIEW", "still", 1);
+  platform::set_env_var("CORVIND_PREVIEW", "still");
   h.start();
   ASSERT_TRUE(h.jobs.video->send(picture(64, 36)));
   h.frames(3);
@@ -196,7 +198,7 @@ TEST(Update, ScreenshotModeAsksAfterThreeSecondsAndEnds) {
   for (const char* name : {"window.PNG", "window.txt"}) {
     AppHarness h;
     const fs::path path = dir.root / name;
-    setenv("CORVIND_SHOT", path.c_str(), 1);
+    platform::set_env_var("CORVIND_SHOT", path_text(path));
     h.start();
     h.frame(1.5f);
     h.frame(1.5f);  // exactly 3.0: not yet
@@ -211,7 +213,7 @@ TEST(Update, ScreenshotModeAsksAfterThreeSecondsAndEnds) {
     EXPECT_EQ(h.exits, std::vector<int>{0});  // whatever the write gave
     EXPECT_EQ(fs::exists(path), std::string(name) == "window.PNG") << name;
   }
-  unsetenv("CORVIND_SHOT");
+  platform::set_env_var("CORVIND_SHOT", std::nullopt);
 }
 
 std::vector<testing::DrawnQuad> quads_of_colour(ImU32 colour) {
@@ -323,7 +325,7 @@ TEST(Footer, SocialLinksAndTheAdBoxOpenTheirAddresses) {
 
 TEST(Options, SliderSavesWholeGigabytes) {
   AppHarness h;
-  setenv("CORVIND_PREVIEW", "options", 1);
+  platform::set_env_var("CORVIND_PREVIEW", "options");
   h.start();
   h.frames(2);
   const ImRect track = h.control("##ram").rect;
@@ -346,7 +348,7 @@ TEST(Options, SliderSavesWholeGigabytes) {
 
 TEST(Options, OptionalModsToggleAndSave) {
   AppHarness h;
-  setenv("CORVIND_PREVIEW", "options", 1);
+  platform::set_env_var("CORVIND_PREVIEW", "options");
   h.start();
   {
     auto locked = lock_state(h.app->shared);

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "core/testing/temp_dir.h"
+#include "core/text.h"
+#include "platform/platform.h"
 #include "ui/testing/headless.h"
 #include "ui/widgets.h"
 
@@ -64,7 +66,7 @@ class InstallDirRow : public ::testing::Test {
                     ImVec2(change.Max.x + kGap + kWidth, row_at.y + kHeight)};
 
   void SetUp() override {
-    ::setenv("APPDATA", dir.root.c_str(), 1);
+    platform::set_env_var("APPDATA", path_text(dir.root));
     folder = dir.root / "Juegos" / "Corvind";
     settings.ram_mb = 6144;
     settings.install_dir = folder;
@@ -78,7 +80,7 @@ class InstallDirRow : public ::testing::Test {
     };
     frame();
   }
-  void TearDown() override { ::unsetenv("APPDATA"); }
+  void TearDown() override { platform::set_env_var("APPDATA", std::nullopt); }
 
   void frame() {
     gui.begin_frame();

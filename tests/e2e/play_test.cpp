@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "auth/chain.h"
+#include "core/settings.h"
 #include "core/testing/temp_dir.h"
 #include "core/text.h"
 #include "game/install.h"
@@ -99,7 +100,7 @@ struct PlayRun : ::testing::Test {
     auto installed = game::install_game(data, "1.20.1", "0.16.13", [](auto&&...) {});
     EXPECT_TRUE(installed) << installed.error();
     auto args = game_arguments(*installed, account, event, data, game_dir, ram_mb,
-                               platform::executable_path()->string());
+                               path_text(*platform::executable_path()));
     EXPECT_TRUE(args) << args.error();
     return java_stub::expected_log(*args, game_dir);
   }
@@ -146,6 +147,31 @@ TEST_F(PlayRun, AnOfflineRunInstallsEverythingAndStartsJava) {
   std::vector<std::string> listed;
   for (const auto& [path, optional] : s->optional_mods) listed.push_back(path);
   EXPECT_THAT(listed, ::testing::UnorderedElementsAreArray(pack.optional));
+}
+
+// A player's folders with letters beyond ASCII (on Windows the install folder
+// "C:\Juegos\Montaña Ñandú"): the choice saved in launcher.json, read back,
+// installed into, the game started in it and its log written there, with the
+// folder whole in every path of the command line.
+TEST_F(PlayRun, FoldersBeyondAsciiServeTheWholeRun) {
+  platform::set_env_var("APPDATA", path_text(dir.root / path_from_utf8("Usuarios/Ñandú")));
+  Settings chosen;
+  chosen.install_dir = dir.root / "Juegos" / path_from_utf8("Montaña Ñandú");
+  save_settings(chosen);
+  data = data_dir(load_settings().install_dir);
+  platform::set_env_var("APPDATA", std::nullopt);
+  ASSERT_EQ(data, *chosen.install_dir);
+
+  const Account player = account::Offline{"Vandrelle"};
+  run(job(player));
+  expect_launched();
+  const fs::path game_dir = data / "game";
+  const std::string log = java_stub::wait_for_log(game_dir / "last-launch.log");
+  EXPECT_EQ(log, expected_log(player, std::nullopt, game_dir, 4096));
+  EXPECT_NE(log.find(path_text(data / "libraries")), std::string::npos) << log;
+  EXPECT_NE(log.find(path_text(game_dir)), std::string::npos) << log;
+  for (const auto& [path, bytes] : pack.game_files)
+    EXPECT_TRUE(slurp(game_dir / path) == *bytes) << path;
 }
 
 TEST_F(PlayRun, ASecondRunFetchesOnlyThePackAndRuntimeDocuments) {
@@ -230,8 +256,9 @@ TEST_F(PlayRun, ASavedEventPlaysInItsOwnFolderWithItsMemoryAndServer) {
   EXPECT_EQ(slurp(game_dir / "config/fiesta.json"), "{}");
   std::vector<std::string> in_play_folder, in_data;
   for (const auto& e : fs::directory_iterator(play_folder))
-    in_play_folder.push_back(e.path().filename());
-  for (const auto& e : fs::directory_iterator(data)) in_data.push_back(e.path().filename());
+    in_play_folder.push_back(path_text(e.path().filename()));
+  for (const auto& e : fs::directory_iterator(data))
+    in_data.push_back(path_text(e.path().filename()));
   EXPECT_THAT(in_play_folder, ::testing::UnorderedElementsAre("game", "pack-state.json"));
   EXPECT_THAT(in_data, ::testing::UnorderedElementsAre("versions", "libraries", "assets", "runtime",
                                                        "natives", "events"));

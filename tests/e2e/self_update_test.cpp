@@ -3,7 +3,6 @@
 // replaced by it and restarted with exactly its own arguments.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "core/testing/temp_dir.h"
+#include "core/text.h"
 #include "platform/platform.h"
 #include "world/launcher_world.h"
 #include "world/scoped_world.h"
@@ -28,7 +28,8 @@ const std::vector<std::string> kArguments = {"--autoplay", "two words",     "", 
 struct SelfUpdate : ::testing::Test {
   world::ScopedWorld world;
   corvind::testing::TempDir dir{"update"};
-  fs::path program = dir.root / "Program Files" / "Corvind" / "corvind-launcher";
+  fs::path program = dir.root / "Program Files" / "Corvind" /
+                     (platform::is_windows() ? "CorvindLauncher.exe" : "corvind-launcher");
   fs::path appdata = dir.root / "AppData";
   fs::path record = dir.root / "started.json";
   std::string old_program = slurp(CORVIND_UPDATE_PROBE);
@@ -41,15 +42,15 @@ struct SelfUpdate : ::testing::Test {
     put_file(program, old_program);
     fs::permissions(program, static_cast<fs::perms>(0755));
     put_file(dir.root / "endpoints.json", world::endpoints_json(world->endpoints()));
-    setenv("CORVIND_ENDPOINTS", (dir.root / "endpoints.json").c_str(), 1);
-    setenv("CORVIND_PROBE_RECORD", record.c_str(), 1);
-    setenv("APPDATA", appdata.c_str(), 1);
-    unsetenv("CORVIND_SHOT");
+    platform::set_env_var("CORVIND_ENDPOINTS", path_text(dir.root / "endpoints.json"));
+    platform::set_env_var("CORVIND_PROBE_RECORD", path_text(record));
+    platform::set_env_var("APPDATA", path_text(appdata));
+    platform::set_env_var("CORVIND_SHOT", std::nullopt);
   }
   void TearDown() override {
-    unsetenv("CORVIND_ENDPOINTS");
-    unsetenv("CORVIND_PROBE_RECORD");
-    unsetenv("APPDATA");
+    platform::set_env_var("CORVIND_ENDPOINTS", std::nullopt);
+    platform::set_env_var("CORVIND_PROBE_RECORD", std::nullopt);
+    platform::set_env_var("APPDATA", std::nullopt);
   }
 
   platform::Captured run() {
@@ -65,6 +66,12 @@ struct SelfUpdate : ::testing::Test {
     return nlohmann::json::parse(slurp(record), nullptr, false);
   }
   fs::path update_file() const { return appdata / "CorvindLauncher" / "launcher-update.tmp"; }
+  static std::vector<fs::path> files_beside(const fs::path& file) {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+      names.push_back(e.path().filename());
+    return names;
+  }
 };
 
 // Older, newer and differently written versions alike are installed.
@@ -79,13 +86,16 @@ TEST_F(SelfUpdate, TheNewProgramReplacesTheOldAndStartsWithTheSameArguments) {
     const platform::Captured ran = run();
     EXPECT_EQ(ran.exit_code, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out, "");
-    nlohmann::json want = nlohmann::json::array({program.string()});
+    nlohmann::json want = nlohmann::json::array({path_text(program)});
     for (const std::string& arg : kArguments) want.push_back(arg);
     EXPECT_EQ(started(), want);
     EXPECT_TRUE(slurp(program) == published) << "the program was not replaced";
-    struct stat st {};
-    ASSERT_EQ(stat(program.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    if (!platform::is_windows()) {
+      EXPECT_EQ(fs::status(program).permissions(), static_cast<fs::perms>(0755));
+    }
+    // The new program cleared away what the replacement left (on Windows the
+    // old file, moved aside while it ran) before it recorded its start.
+    EXPECT_THAT(files_beside(program), ::testing::ElementsAre(program.filename()));
     EXPECT_FALSE(fs::exists(update_file()));
     std::vector<std::string> paths;
     for (const auto& r : world->requests()) paths.push_back(r.path);
@@ -107,15 +117,23 @@ TEST_F(SelfUpdate, ACorruptDownloadLeavesTheProgramAndShowsWhy) {
   EXPECT_FALSE(fs::exists(record));
 }
 
-// The per-user folder on another file system makes the replacement copy the
-// new file beside the program first; a folder in that copy's place makes it
-// fail for real.
+// A folder in the way of one step makes the replacement fail for real. On
+// POSIX the per-user folder on another file system makes the replacement copy
+// the new file beside the program first, and the folder takes that copy's
+// place; on Windows it takes the side name the running file moves to.
 TEST_F(SelfUpdate, AFailedReplacementLeavesTheRunningProgramWhole) {
-  const fs::path shm = fs::path("/dev/shm") / dir.root.filename();
-  if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at /dev/shm";
-  appdata = shm / "AppData";
-  setenv("APPDATA", appdata.c_str(), 1);
-  put_file(program.string() + ".new/in-the-way", "x");
+  fs::path shm;
+  fs::path in_the_way = program;
+  if (platform::is_windows()) {
+    in_the_way += ".old";
+  } else {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at /dev/shm";
+    shm = fs::path("/dev/shm") / dir.root.filename();
+    appdata = shm / "AppData";
+    platform::set_env_var("APPDATA", path_text(appdata));
+    in_the_way += ".new";
+  }
+  put_file(in_the_way / "in-the-way", "x");
   world::serve_release(*world, "0.0.5", published);
 
   const platform::Captured ran = run();
@@ -124,7 +142,7 @@ TEST_F(SelfUpdate, AFailedReplacementLeavesTheRunningProgramWhole) {
   EXPECT_TRUE(slurp(program) == old_program) << "the program was changed";
   EXPECT_FALSE(fs::exists(update_file()));
   EXPECT_FALSE(fs::exists(record));
-  fs::remove_all(shm);
+  if (!shm.empty()) fs::remove_all(shm);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "game/install.h"
 #include "pack/resolve.h"
+#include "platform/platform.h"
 #include "world/game_world.h"
 #include "world/pack_world.h"
 #include "world/scoped_world.h"
@@ -38,9 +39,9 @@ struct UnreadableFiles : ::testing::Test {
         world::build_pack(
             {{"mods/a.pw.toml",
               world::metafile_toml({.name = "A", .filename = "a.jar", .url = "u"}), true}}));
-    ::setenv("APPDATA", dir.root.c_str(), 1);
+    platform::set_env_var("APPDATA", path_text(dir.root));
   }
-  void TearDown() override { ::unsetenv("APPDATA"); }
+  void TearDown() override { platform::set_env_var("APPDATA", std::nullopt); }
 
   // What writing over the folder gives: an installation that fetched the
   // document again ends with this text, as it does for any failed cache write.
@@ -98,9 +99,9 @@ TEST_F(UnreadableFiles, AFolderInPlaceOfAFileCountsAsNoFile) {
 TEST_F(UnreadableFiles, AFolderNamedByTheEndpointsVariableIsNamedInTheError) {
   const fs::path folder = dir.root / "endpoints.json";
   fs::create_directories(folder);
-  ::setenv("CORVIND_ENDPOINTS", folder.c_str(), 1);
+  platform::set_env_var("CORVIND_ENDPOINTS", path_text(folder));
   const Status s = init_endpoints_from_environment();
-  ::unsetenv("CORVIND_ENDPOINTS");
+  platform::set_env_var("CORVIND_ENDPOINTS", std::nullopt);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), format("CORVIND_ENDPOINTS: {}: Is a directory", folder.string()));
 }

@@ -56,16 +56,8 @@ if [ "${1:-}" = --inside ]; then  # under Xvfb
 fi
 
 launcher=$1 world=$2
-scratch=$(mktemp -d)
-world_pid=
-cleanup() {
-  [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-"$world" --endpoints "$scratch/endpoints.json" 2>/dev/null &
-world_pid=$!
-for _ in $(seq 100); do [ -f "$scratch/endpoints.json" ] && break; sleep 0.1; done
+source "$(dirname "$0")/world_start.sh"
+world_start "$world"
 mkdir -p "$scratch/home"
 export CORVIND_ENDPOINTS=$scratch/endpoints.json APPDATA=$scratch/home HOME=$scratch/home
 export LIBGL_ALWAYS_SOFTWARE=1

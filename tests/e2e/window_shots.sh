@@ -10,39 +10,12 @@
 set -euo pipefail
 launcher=$1 world=$2 compare=$3 references=$4 out=$5 update=${6:-}
 mkdir -p "$out"
-scratch=$(mktemp -d)
-world_pid=
-cleanup() {
-  [ -n "$world_pid" ] && kill "$world_pid" 2>/dev/null && wait "$world_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-"$world" --endpoints "$scratch/endpoints.json" 2>/dev/null &
-world_pid=$!
-for _ in $(seq 100); do [ -f "$scratch/endpoints.json" ] && break; sleep 0.1; done
+source "$(dirname "$0")/world_start.sh"
+world_start "$world"
 export CORVIND_ENDPOINTS=$scratch/endpoints.json
 export LIBGL_ALWAYS_SOFTWARE=1
 
-# name | preview words | launcher.json of the run (empty: none). The picture
-# of the video at the moment of the screenshot depends on how fast the machine
-# decodes, so every face but the first is taken over the still background and
-# compared closely; the first, with the video, only for what moves less than
-# the video can (the window's own pieces, its texts).
-offline='{"account":{"kind":"Offline","name":"Vandrelle"},"ram_mb":4096,"optional":{},"install_dir":null,"dark":true,"video":true,"event_code":"VERANO"}'
-# A saved code the world does not know: the start-up work then loads no
-# optional mods, so the overlay's list cannot appear or not by chance.
-unknown='{"account":null,"ram_mb":4096,"optional":{},"install_dir":null,"dark":true,"video":true,"event_code":"NINGUNO"}'
-cases=(
-  "none||"
-  "options|options still|$unknown"
-  "light|light still|"
-  "still|still|"
-  "account|account still|"
-  "code|code still|$offline"
-  "turn|account turn still|"
-  "event|account still|$offline"
-)
+source "$(dirname "$0")/window_faces.sh"
 
 failed=0
 for size in 960x600 860x540; do

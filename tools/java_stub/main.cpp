@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "stub_log.h"
-
 #include "core/file_read.h"
+#include "platform/platform.h"
+#include "stub_log.h"
 
 namespace {
 
@@ -31,24 +31,27 @@ int obey_failure(const std::filesystem::path& control) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 1) return 2;
-  const std::filesystem::path self(argv[0]);
-  const std::filesystem::path folder = self.parent_path();
+int main() {
+  // The arguments as UTF-8 and the program's own file whatever the folder's
+  // letters: on Windows the C runtime's argv is in the system's code page.
+  const auto self = corvind::platform::executable_path();
+  if (!self) return 2;
+  const std::filesystem::path folder = self->parent_path();
+  const std::vector<std::string> args = corvind::platform::process_arguments();
 
   {
-    std::filesystem::path record = self;
+    std::filesystem::path record = *self;
     record += ".args";
     std::ofstream out(record, std::ios::binary | std::ios::trunc);
-    for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    for (const std::string& arg : args) out << arg << '\n';
   }
 
   std::error_code ec;
   const std::filesystem::path control = folder / "java-stub.fail";
   if (std::filesystem::exists(control, ec)) return obey_failure(control);
 
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "-version") {
+  for (const std::string& arg : args) {
+    if (arg == "-version") {
       std::cerr << "openjdk version \"17.0.8\" 2023-07-18\n"
                    "OpenJDK Runtime Environment Microsoft-8035246 (build 17.0.8+7-LTS)\n"
                    "OpenJDK 64-Bit Server VM Microsoft-8035246 (build 17.0.8+7-LTS, mixed mode)\n";
@@ -57,8 +60,7 @@ int main(int argc, char** argv) {
   }
   // Standard output first, whole, so that the working folder is the last line
   // of a log that receives both streams.
-  std::cout << corvind::java_stub::standard_output(std::vector<std::string>(argv + 1, argv + argc))
-            << std::flush;
+  std::cout << corvind::java_stub::standard_output(args) << std::flush;
   std::cerr << corvind::java_stub::standard_error(std::filesystem::current_path(ec)) << std::flush;
   return 0;
 }

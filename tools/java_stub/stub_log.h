@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/file_read.h"
+#include "core/text.h"
 
 namespace corvind::java_stub {
 
@@ -25,7 +26,7 @@ inline std::string standard_output(const std::vector<std::string>& args) {
 }
 
 inline std::string standard_error(const std::filesystem::path& working_dir) {
-  return std::string(kStartedIn) + working_dir.string() + "\n";
+  return std::string(kStartedIn) + path_text(working_dir) + "\n";
 }
 
 inline std::string expected_log(const std::vector<std::string>& args,

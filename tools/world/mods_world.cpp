@@ -1,11 +1,10 @@
 #include "world/mods_world.h"
 
-#include <openssl/evp.h>
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "auth/offline.h"
 #include "core/text.h"
 #include "net/digest.h"
 
@@ -46,10 +45,9 @@ void set_value(std::string& toml, std::string_view key, const std::string& value
 }
 
 std::string md5_hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  return net::hex_encode(std::string_view(reinterpret_cast<const char*>(digest), length));
+  const auto digest = auth::md5(bytes);
+  return net::hex_encode(
+      std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 std::string digest_of(const std::string& format, std::string_view bytes) {

@@ -1,16 +1,17 @@
 // Desktop programs that a test writes itself (a folder picker, an opener) and
 // puts first on PATH, so that code which looks them up by name starts these
-// instead of the real ones. POSIX shell scripts: tests of the POSIX side only.
+// instead of the real ones: POSIX shell scripts, for tests of the POSIX side.
+// On Windows a copy of tools/stand_in takes a program's place (put_stand_in).
 #pragma once
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "core/testing/temp_dir.h"
+#include "platform/platform.h"
 
 namespace corvind::testing {
 
@@ -43,19 +44,39 @@ inline std::string wait_for_record(const std::filesystem::path& file) {
   return text;
 }
 
+// A copy of the stand-in program (tools/stand_in) as `folder`/`name`, told to
+// run `commands` (its "do" file; see tools/stand_in/main.cpp). Only in test
+// programs that link the world, which names the built stand-in.
+#ifdef CORVIND_STAND_IN
+inline std::filesystem::path put_stand_in(const std::filesystem::path& folder,
+                                          const std::string& name,
+                                          const std::string& commands = "") {
+  const std::filesystem::path file = folder / name;
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(CORVIND_STAND_IN, file,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::path todo = file;
+  todo += ".do";
+  put_file(todo, commands);
+  return file;
+}
+
+// What the stand-in at `program` recorded, once it has ended its record
+// (see wait_for_record).
+inline std::string stand_in_record(const std::filesystem::path& program) {
+  std::filesystem::path record = program;
+  record += ".record";
+  return wait_for_record(record);
+}
+#endif
+
 // PATH set to `value` for the life of the record, then put back.
 struct PathOverride {
   std::optional<std::string> saved;
-  explicit PathOverride(const std::string& value) {
-    if (const char* old = std::getenv("PATH")) saved = old;
-    ::setenv("PATH", value.c_str(), 1);
+  explicit PathOverride(const std::string& value) : saved(platform::env_var("PATH")) {
+    platform::set_env_var("PATH", value);
   }
-  ~PathOverride() {
-    if (saved)
-      ::setenv("PATH", saved->c_str(), 1);
-    else
-      ::unsetenv("PATH");
-  }
+  ~PathOverride() { platform::set_env_var("PATH", saved); }
   PathOverride(const PathOverride&) = delete;
   PathOverride& operator=(const PathOverride&) = delete;
 };

@@ -123,6 +123,9 @@ void remove_replaced_executable() {
     if (DeleteFileW(side.c_str())) return;
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+    // A folder of that name is no file of ours, and waiting will not change it.
+    const DWORD attributes = GetFileAttributesW(side.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     Sleep(100);
   }
 }

@@ -5,14 +5,16 @@
 #include <cstdlib>
 
 #include "core/file_read.h"
+#include "core/text.h"
+#include "platform/platform.h"
 #include "ui/frame.h"
 
 namespace corvind::ui::testing {
 
 AppHarness::AppHarness(ImVec2 display) : gui(display) {
-  setenv("APPDATA", user.root.c_str(), 1);
-  unsetenv("CORVIND_PREVIEW");
-  unsetenv("CORVIND_SHOT");
+  platform::set_env_var("APPDATA", path_text(user.root));
+  platform::set_env_var("CORVIND_PREVIEW", std::nullopt);
+  platform::set_env_var("CORVIND_SHOT", std::nullopt);
   ImGui::GetIO().ConfigInputTextCursorBlink = false;
 
   host.gui = std::make_shared<GuiContext>();
@@ -60,7 +62,7 @@ AppHarness::AppHarness(ImVec2 display) : gui(display) {
 AppHarness::~AppHarness() {
   set_control_probe(nullptr);
   app.reset();
-  unsetenv("APPDATA");
+  platform::set_env_var("APPDATA", std::nullopt);
 }
 
 std::filesystem::path AppHarness::settings_file() const {
