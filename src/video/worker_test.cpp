@@ -24,8 +24,9 @@ TEST(VideoChannel, TwoMessagesWaitAndTheThirdSendWaitsForTheReceiver) {
       if (s.send(i)) ++sent;
     }
   });
-  spin_until([&] { return receiver.waiting() == 2; });
-  // The channel is full, so the third send cannot have returned.
+  // Two sends have returned (the count follows each return, so wait for it
+  // and not only for the queue); the channel is full, so the third cannot.
+  spin_until([&] { return receiver.waiting() == 2 && sent.load() >= 2; });
   EXPECT_EQ(sent.load(), 2);
   EXPECT_EQ(receiver.try_receive(), 1);
   producer.join();
