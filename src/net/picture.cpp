@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include "net/bmp.h"
+
 namespace corvind::net {
 
 namespace {
@@ -211,6 +213,7 @@ std::optional<Picture> decode_picture(std::string_view bytes) {
   try {
     if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) return decode_png(bytes);
     if (starts_with(bytes, "\xFF\xD8\xFF")) return decode_jpeg(bytes);
+    if (starts_with(bytes, "BM")) return decode_bmp(bytes);
   } catch (const std::bad_alloc&) {
     // The pixels of a picture that fits did not find room: not shown.
   }

@@ -1,6 +1,7 @@
 // Picture bytes from outside (ads, event pictures, skins, the window's own
-// pictures) to 8-bit RGBA. PNG and JPEG only, recognised from the content and
-// decoded by libpng and libjpeg-turbo, which are maintained for hostile input.
+// pictures) to 8-bit RGBA. PNG, JPEG or BMP, recognised from the content: PNG
+// and JPEG decoded by libpng and libjpeg-turbo, which are maintained for
+// hostile input, BMP by a strict reader of ours (bmp.h).
 //
 // The size comes from the header before any pixel is decoded: an empty picture
 // or one wider or taller than kMaxPictureSide is refused, so a few bytes can
@@ -27,7 +28,7 @@ struct Picture {
 };
 
 // Every colour type and depth (palette, grey, 16-bit, interlaced, CMYK) comes
-// out as 8-bit RGBA. None when the bytes are not a PNG or JPEG that decodes.
+// out as 8-bit RGBA. None when the bytes are not a PNG, JPEG or BMP that decodes.
 std::optional<Picture> decode_picture(std::string_view bytes);
 
 }  // namespace corvind::net

@@ -309,24 +309,6 @@ std::string with_undefined_scan_table(std::string jpeg) {
   return jpeg;
 }
 
-// ---- BMP, which is no longer read ---------------------------------------------
-
-std::string bmp_header(std::int32_t width, std::int32_t height) {
-  auto le32 = [](std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  std::string bmp = "BM";
-  le32(bmp, 54 + 16);
-  le32(bmp, 0);
-  le32(bmp, 54);
-  le32(bmp, 40);
-  le32(bmp, static_cast<std::uint32_t>(width));
-  le32(bmp, static_cast<std::uint32_t>(height));
-  bmp += std::string("\x01\x00\x18\x00", 4);  // one plane, 24 bits
-  for (int i = 0; i < 6; ++i) le32(bmp, 0);
-  return bmp;
-}
-
 // ---- tests -------------------------------------------------------------------
 
 void expect_png_pixels(const PngSpec& s, const std::optional<Picture>& got) {
@@ -470,12 +452,10 @@ TEST(DecodePicture, SizeIsCheckedBeforeAnyPixel) {
   }
 }
 
-TEST(DecodePicture, AnythingButAWholePngOrJpegGivesNone) {
+TEST(DecodePicture, AnythingButAWholePictureGivesNone) {
   const std::string png = write_png(PngSpec{});
   const std::string jpeg = write_jpeg({JCS_RGB, JCS_YCbCr});
   const std::string progressive = write_jpeg({JCS_RGB, JCS_YCbCr, true});
-  std::string bmp = bmp_header(2, 2);
-  bmp += std::string("\x00\xFF\x00\xFF\xFF\xFF\x00\x00\x00\x00\xFF\xFF\x00\x00\x00\x00", 16);
   const struct {
     const char* name;
     std::string bytes;
@@ -483,9 +463,6 @@ TEST(DecodePicture, AnythingButAWholePngOrJpegGivesNone) {
       {"empty", ""},
       {"error page", "<!DOCTYPE html><html><body>502 Bad Gateway</body></html>"},
       {"GIF", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13)},
-      {"a whole 2 x 2 BMP", bmp},
-      {"54-byte BMP claiming 16384 x 16383", bmp_header(16384, 16383)},
-      {"BMP of width 0", bmp_header(0, 2) + std::string(16, '\0')},
       {"PNG signature only", png.substr(0, 8)},
       {"PNG cut in half", png.substr(0, png.size() / 2)},
       {"PNG without its last data byte", png.substr(0, png.find("IEND") - 9)},

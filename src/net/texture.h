@@ -1,4 +1,4 @@
-// Picture bytes (PNG or JPEG, recognised from the content) to a named texture of
+// Picture bytes (PNG, JPEG or BMP, recognised from the content) to a named texture of
 // the window. Decoding is picture.h's; this adds only the texture. Called from
 // worker threads; the texture can be drawn from the window's next frame on.
 #pragma once
