@@ -18,6 +18,7 @@ std::string check_meta_toml(std::string_view input);
 std::string check_gunzip(std::string_view input);
 std::string check_base64(std::string_view input);
 std::string check_texture(std::string_view input);
+std::string check_bmp(std::string_view input);
 std::string check_path(std::string_view input);
 
 // "" when `error` is a reader's text the user may see: not empty, and no

@@ -4,6 +4,8 @@
 
 #include "auth/base64.h"
 #include "checks.h"
+#include "net/bmp.h"
+#include "net/picture.h"
 #include "net/texture.h"
 #include "net/transport.h"
 
@@ -38,6 +40,36 @@ Decoded gunzip_in_pieces(std::string_view input, std::size_t cut) {
   return d;
 }
 
+void put_le(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The picture as the plainest BMP that holds alpha: a V5 header, 32 bits in
+// bit fields, rows top-down.
+std::string write_bmp(const net::Picture& p) {
+  const auto pixels = static_cast<std::uint32_t>(p.rgba.size());
+  std::string out = "BM";
+  put_le(out, 14 + 124 + pixels, 4);
+  put_le(out, 0, 4);
+  put_le(out, 14 + 124, 4);
+  put_le(out, 124, 4);
+  put_le(out, static_cast<std::uint32_t>(p.width), 4);
+  put_le(out, static_cast<std::uint32_t>(-p.height), 4);
+  put_le(out, 1, 2);
+  put_le(out, 32, 2);
+  put_le(out, 3, 4);  // BI_BITFIELDS
+  put_le(out, pixels, 4);
+  out.append(16, '\0');
+  for (const std::uint32_t mask : {0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u}) put_le(out, mask, 4);
+  out.resize(14 + 124, '\0');
+  for (std::size_t i = 0; i < p.rgba.size(); i += 4)
+    put_le(out,
+           std::uint32_t{p.rgba[i + 2]} | std::uint32_t{p.rgba[i + 1]} << 8 |
+               std::uint32_t{p.rgba[i]} << 16 | std::uint32_t{p.rgba[i + 3]} << 24,
+           4);
+  return out;
+}
+
 std::string base64_encode(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -70,6 +102,26 @@ std::string check_base64(std::string_view input) {
   const std::string encoded = base64_encode(input);
   const auto back = auth::base64_decode(encoded);
   if (!back || *back != input) return "refused or changed the encoding of some bytes: " + encoded;
+  return "";
+}
+
+std::string check_bmp(std::string_view input) {
+  const auto picture = net::decode_bmp(input);
+  const auto through_any = net::decode_picture(input);
+  if (input.substr(0, 2) == "BM" && picture.has_value() != through_any.has_value())
+    return "decode_picture and decode_bmp disagree";
+  if (!picture) return "";
+  if (through_any && through_any->rgba != picture->rgba) return "two readings differ";
+  const auto width = static_cast<std::size_t>(picture->width);
+  const auto height = static_cast<std::size_t>(picture->height);
+  if (width < 1 || height < 1 || width > 4096 || height > 4096) return "a size out of bounds";
+  if (picture->rgba.size() != width * height * 4) return "the pixels do not match the size";
+  // Even 1-bit rows after the smallest header take this much: no pixel from nothing.
+  if (input.size() < 14 + 12 + (width + 31) / 32 * 4 * height) return "more pixels than bytes";
+  const auto again = net::decode_bmp(write_bmp(*picture));
+  if (!again || again->width != picture->width || again->height != picture->height ||
+      again->rgba != picture->rgba)
+    return "the picture written again as BMP reads differently";
   return "";
 }
 

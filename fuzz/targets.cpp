@@ -20,6 +20,7 @@ constexpr std::array kTargets = {
     Target{"gunzip", check_gunzip},
     Target{"base64", check_base64},
     Target{"texture", check_texture},
+    Target{"bmp", check_bmp},
     Target{"path_check", check_path},
 };
 

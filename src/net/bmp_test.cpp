@@ -288,6 +288,8 @@ TEST(DecodeBmp, AnythingButAWholeFileIsRefused) {
       write_bmp(direct_bmp(124, 32, kBitfields, kArgb, std::vector<std::uint32_t>(6)));
   const std::string masks_after =
       write_bmp(direct_bmp(40, 16, kBitfields, k565, std::vector<std::uint32_t>(6)));
+  std::string room_for_257 = with_u32(pal8, 10, 54 + 257 * 4);
+  room_for_257.insert(54 + 256 * 4, 4, '\0');
   const std::size_t offset = 10, header = 14, width = 18, height = 22, planes = 26, bits = 28,
                     compression = 30, used = 46, red = 54, green = 58, alpha = 66;
   const struct {
@@ -325,6 +327,7 @@ TEST(DecodeBmp, AnythingButAWholeFileIsRefused) {
       {"header of 16 bytes", with_u32(rgb, header, 16)},
       {"palette of 2^32 - 1 colours", with_u32(pal8, used, 0xFFFFFFFFu)},
       {"palette of 257 colours", with_u32(pal8, used, 257)},
+      {"257 colours, the file holding them", with_u32(room_for_257, used, 257)},
       {"4-bit palette of 17 colours", with_u32(pal4, used, 17)},
       {"an index past a palette of five", with_u32(pal4, used, 4)},
       // Forms not read.
@@ -345,11 +348,11 @@ TEST(DecodeBmp, AnythingButAWholeFileIsRefused) {
       {"no red mask", with_u32(v5, red, 0)},
       {"red in two runs", with_u32(v5, red, 0x00F30000)},
       {"green over red", with_u32(v5, green, 0x00FFFF00)},
-      {"alpha over blue", with_u32(v5, alpha, 0xFF0000FF)},
+      {"alpha over blue", with_u32(v5, alpha, 0x000000FF)},
       {"a 16-bit mask beyond 16 bits", with_u32(masks_after, red, 0x1F0000)},
   };
-  ASSERT_TRUE(decode_bmp(rgb) && decode_bmp(pal4) && decode_bmp(pal8) && decode_bmp(os2) &&
-              decode_bmp(v5) && decode_bmp(masks_after));
+  ASSERT_TRUE(decode_bmp(room_for_257) && decode_bmp(rgb) && decode_bmp(pal4) && decode_bmp(pal8) &&
+              decode_bmp(os2) && decode_bmp(v5) && decode_bmp(masks_after));
   for (const auto& c : cases) {
     EXPECT_FALSE(decode_bmp(c.bytes)) << c.name;
     EXPECT_FALSE(decode_picture(c.bytes)) << c.name;
