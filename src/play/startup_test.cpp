@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "core/file_read.h"
 #include "core/testing/gui_recorder.h"
 #include "core/testing/temp_dir.h"
 #include "core/text.h"
@@ -117,10 +118,15 @@ TEST_F(Startup, AdSlots) {
   const std::string picture = world->url("/ads/picture.png");
   world->file("/ads/picture.png", world::skin_png(world::SkinModel::Classic), "image/png");
   world->file("/ads/not-a-picture.png", "GIF89a but not really");
+  // A BMP written by ImageMagick, 7 x 5: served as any picture is.
+  const auto bmp = read_file(fs::path(CORVIND_FIXTURES) / "pictures" / "v5-argb32.bmp");
+  ASSERT_TRUE(bmp);
+  world->file("/ads/picture.bmp", *bmp, "image/bmp");
   struct Slot {
     bool set;  // false: left as it was
     bool image = false;
     std::string title, url;
+    int width = 64;  // of the picture
   };
   struct Case {
     const char* name;
@@ -133,6 +139,12 @@ TEST_F(Startup, AdSlots) {
        R"({"right":{"image":")" + picture + R"(","title":"Derecha","url":"https://x.invalid/r"}})",
        {false},
        {true, true, "Derecha", "https://x.invalid/r"},
+       1},
+      {"BMP pictures",
+       R"({"left":{"image":")" + world->url("/ads/picture.bmp") +
+           R"(","title":"BMP"},"right":{"image":")" + world->url("/ads/picture.bmp") + R"("}})",
+       {true, true, "BMP", "", 7},
+       {true, true, "", "", 7},
        1},
       {"a number and a null", R"({"left":5,"right":null})", {true, false, "", ""}, {false}, 1},
       {"pictures that fail, fields of other types",
@@ -175,7 +187,7 @@ TEST_F(Startup, AdSlots) {
       ASSERT_EQ(ad.image.has_value(), want.image);
       if (want.image) {
         EXPECT_EQ((*ad.image)->name, slots[i].second);
-        EXPECT_EQ((*ad.image)->width, 64);
+        EXPECT_EQ((*ad.image)->width, want.width);
       }
     }
     EXPECT_EQ(shown.size(), c.repaints);  // no pack is served: only the ads repaint
