@@ -107,11 +107,13 @@ std::string check_base64(std::string_view input) {
 
 std::string check_bmp(std::string_view input) {
   const auto picture = net::decode_bmp(input);
-  const auto through_any = net::decode_picture(input);
-  if (input.substr(0, 2) == "BM" && picture.has_value() != through_any.has_value())
-    return "decode_picture and decode_bmp disagree";
+  if (input.substr(0, 2) == "BM") {  // others go to the other readers
+    const auto through_any = net::decode_picture(input);
+    if (picture.has_value() != through_any.has_value() ||
+        (picture && through_any->rgba != picture->rgba))
+      return "decode_picture and decode_bmp disagree";
+  }
   if (!picture) return "";
-  if (through_any && through_any->rgba != picture->rgba) return "two readings differ";
   const auto width = static_cast<std::size_t>(picture->width);
   const auto height = static_cast<std::size_t>(picture->height);
   if (width < 1 || height < 1 || width > 4096 || height > 4096) return "a size out of bounds";
