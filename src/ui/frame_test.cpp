@@ -65,7 +65,9 @@ TEST(WriteScreenshot, EachFormatDecodesBack) {
   ASSERT_TRUE(jpeg);
   EXPECT_EQ(jpeg->width, 8);
   ASSERT_TRUE(write_screenshot(dir.root / "a.bmp", picture));
-  EXPECT_EQ(corvind::testing::slurp(dir.root / "a.bmp").substr(0, 2), "BM");
+  const auto bmp = net::decode_picture(corvind::testing::slurp(dir.root / "a.bmp"));
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->rgba, picture.rgba);  // lossless
   EXPECT_FALSE(write_screenshot(dir.root / "a.txt", picture));
   EXPECT_FALSE(write_screenshot(dir.root / "missing" / "a.png", picture));  // no folder made
   EXPECT_FALSE(fs::exists(dir.root / "a.txt"));
