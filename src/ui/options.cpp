@@ -1,5 +1,6 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <cfloat>
+#include <cmath>
 
 #include "core/text.h"
 #include "ui/controls.h"
@@ -7,6 +8,7 @@
 #include "ui/frame.h"
 #include "ui/install_dir.h"
 #include "ui/layout.h"
+#include "ui/options_rows.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -72,7 +74,48 @@ void path_box(const std::string& folder, float s, float e) {
                 IM_COL32(224, 224, 224, 255), shown.c_str());
 }
 
-void optional_mods(App& app, float s) {
+constexpr float kRowHeight = 26;  // times s, as every row of the overlay
+constexpr float kRowSpace = 4;    // times s, under each optional-mod row
+constexpr float kListoHeight = 1.15f * kRowHeight;
+constexpr float kVersionSize = 9;
+
+// Under the rows: "Listo" and the launcher's version.
+void closing(App& app, const Palette& p, float s, float e) {
+  space(10 * s);
+  if (button("Listo", ImVec2(kColumnWidth * s, kListoHeight * s), kGreen, true, s)) {
+    app.show_options = false;
+  }
+  space(4 * s);
+  shadow_text(p.text_shadow, "Launcher v0.0.4", kVersionSize * s, p.text_dim, e);
+}
+
+// What `closing` lays out: a text on one line is as high as its size.
+float closing_height(float s, float gap) {
+  return (10 + kListoHeight + 4 + kVersionSize) * s + gap;
+}
+
+// A thin thumb in the panel's margin right of the rows, so that a player sees
+// that there is more than shows and where the rows stand.
+void scroll_indicator(const Palette& p, const ImRect& view, float content, float scroll, float s,
+                      float e) {
+  // Centred on the face between the rows and the panel's frame (two units).
+  const float margin = (kPanelWidth - kColumnWidth) * s / 2 - 2 * e;
+  const float x = std::floor(view.Max.x + margin / 2 - e / 2);
+  const ImRect track(x, view.Min.y, x + e, view.Max.y);
+  const ImRect thumb = scroll_thumb(track, content, scroll, 4 * e);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  // The margin lies outside the rows' own clipping.
+  list->PushClipRect(track.Min, track.Max, false);
+  const Shape shapes[] = {{track.Min, track.Max, p.panel_dark},
+                          {thumb.Min, thumb.Max, Colour{im_colour(p.text_dim)}}};
+  paint(list, shapes);
+  list->PopClipRect();
+}
+
+// The optional mods' rows, `room` high at most: when they need more they scroll
+// under the wheel inside a child window of that height, while the controls
+// above and below them stay where they are.
+void optional_mods(App& app, const Palette& p, float s, float e, float room) {
   std::map<std::string, Optional> mods;
   {
     auto locked = lock_state(app.shared);
@@ -80,25 +123,47 @@ void optional_mods(App& app, float s) {
   }
   if (mods.empty()) return;
   space(10 * s);
+  const float gap = ImGui::GetStyle().ItemSpacing.y;
+  const float row = kRowHeight * s;
+  const float rows =
+      static_cast<float>(mods.size()) * (row + gap + kRowSpace * s) - gap - kRowSpace * s;
+  const float below = gap + kRowSpace * s + closing_height(s, gap);
+  const float height = rows_viewport_height(rows, room - ImGui::GetCursorPosY() - below, row);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  // Dear ImGui floors a child's place, size and content: rounded up, rows that
+  // fit never scroll and the last one scrolls fully into view.
+  ImGui::SetNextWindowContentSize(ImVec2(0, std::ceil(rows)));
+  ImGui::BeginChild("##mods", ImVec2(kColumnWidth * s, std::ceil(height)), false,
+                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
+                        ImGuiWindowFlags_NoSavedSettings);
+  const ImRect view(ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+  bool first = true;
   for (const auto& [path, mod] : mods) {
+    if (!first) space(kRowSpace * s);
+    first = false;
     const auto choice = app.settings.optional.find(path);
     const bool state = choice != app.settings.optional.end() ? choice->second : mod.default_;
     const std::string label = format("{}: {}", mod.name, state ? "SI" : "NO");
     ImGui::PushID(path.c_str());
     // An empty description would show as an empty box.
     const char* tooltip = mod.description.empty() ? nullptr : mod.description.c_str();
-    if (button(label.c_str(), ImVec2(kColumnWidth * s, 26 * s), kGrey, true, s, tooltip)) {
+    if (button(label.c_str(), ImVec2(kColumnWidth * s, row), kGrey, true, s, tooltip)) {
       app.settings.optional[path] = !state;
       save_settings(app.settings);
     }
     ImGui::PopID();
-    space(4 * s);
   }
+  if (rows > view.GetHeight()) scroll_indicator(p, view, rows, ImGui::GetScrollY(), s, e);
+  ImGui::EndChild();
+  probe_control("##mods", view, true);
+  ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + height + gap));
+  space(kRowSpace * s);
 }
 
 }  // namespace
 
-void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host, float s) {
+void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host, float s,
+                  float room) {
   const float e = art_unit(s);
   shadow_text(p.text_shadow, "Opciones", 20 * s, p.text, e);
   space(12 * s);
@@ -111,16 +176,11 @@ void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host
   const std::filesystem::path folder = data_dir(app.settings.install_dir);
   path_box(path_text(folder), s, e);
   space(6 * s);
-  install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, 26 * s, snap.busy, s, folder,
+  install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, kRowHeight * s, snap.busy, s, folder,
                   app.settings, host.folder);
   shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", 10 * s, p.text_dim, e);
-  optional_mods(app, s);
-  space(10 * s);
-  if (button("Listo", ImVec2(kColumnWidth * s, 1.15f * 26 * s), kGreen, true, s)) {
-    app.show_options = false;
-  }
-  space(4 * s);
-  shadow_text(p.text_shadow, "Launcher v0.0.4", 9 * s, p.text_dim, e);
+  optional_mods(app, p, s, e, room);
+  closing(app, p, s, e);
 }
 
 }  // namespace corvind::ui
