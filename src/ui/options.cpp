@@ -106,15 +106,15 @@ void scroll_indicator(const Palette& p, const ImRect& view, float content, float
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The margin lies outside the rows' own clipping.
   list->PushClipRect(track.Min, track.Max, false);
-  const Shape shapes[] = {{track.Min, track.Max, p.panel_dark},
-                          {thumb.Min, thumb.Max, Colour{im_colour(p.text_dim)}}};
+  const Shape shapes[] = {{track.Min, track.Max, p.panel_light},
+                          {thumb.Min, thumb.Max, Colour{im_colour(p.text)}}};
   paint(list, shapes);
   list->PopClipRect();
 }
 
-// The optional mods' rows, `room` high at most: when they need more they scroll
-// under the wheel inside a child window of that height, while the controls
-// above and below them stay where they are.
+// The optional mods' rows, `room` high at most. When there are more than fit,
+// as many whole rows show as fit, inside a child window that the wheel scrolls
+// row by row, while the controls above and below stay where they are.
 void optional_mods(App& app, const Palette& p, float s, float e, float room) {
   std::map<std::string, Optional> mods;
   {
@@ -124,23 +124,36 @@ void optional_mods(App& app, const Palette& p, float s, float e, float room) {
   if (mods.empty()) return;
   space(10 * s);
   const float gap = ImGui::GetStyle().ItemSpacing.y;
-  const float row = kRowHeight * s;
-  const float rows =
-      static_cast<float>(mods.size()) * (row + gap + kRowSpace * s) - gap - kRowSpace * s;
-  const float below = gap + kRowSpace * s + closing_height(s, gap);
-  const float height = rows_viewport_height(rows, room - ImGui::GetCursorPosY() - below, row);
+  const float row = kRowHeight * s, under = gap + kRowSpace * s, pitch = row + under;
+  const int count = static_cast<int>(mods.size());
+  const float below = under + closing_height(s, gap);
+  const int shown = rows_shown(count, room - ImGui::GetCursorPosY() - below, pitch, under);
+  const float rows = static_cast<float>(count) * pitch - under;
+  const float height = static_cast<float>(shown) * pitch - under;
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  // Dear ImGui floors a child's place, size and content: rounded up, rows that
-  // fit never scroll and the last one scrolls fully into view.
+  const ImRect view(at, at + ImVec2(kColumnWidth * s, height));
+
+  const float wheel = ImGui::GetIO().MouseWheel;
+  if (wheel != 0 && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&
+      ImGui::IsMouseHoveringRect(view.Min, view.Max)) {
+    app.options_scroll -= wheel;
+  }
+  const int first = first_row(app.options_scroll, count, shown);
+  app.options_scroll = std::clamp(app.options_scroll, 0.0f, static_cast<float>(count - shown));
+  const float scroll = static_cast<float>(first) * pitch;
+
+  // Dear ImGui floors a child's place, size, content and scroll: a point more
+  // keeps the last row that shows whole, and no less than the rows never scroll.
   ImGui::SetNextWindowContentSize(ImVec2(0, std::ceil(rows)));
-  ImGui::BeginChild("##mods", ImVec2(kColumnWidth * s, std::ceil(height)), false,
+  ImGui::SetNextWindowScroll(ImVec2(0, scroll));
+  ImGui::BeginChild("##mods", ImVec2(view.GetWidth(), std::ceil(height) + 1), false,
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
-                        ImGuiWindowFlags_NoSavedSettings);
-  const ImRect view(ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
-  bool first = true;
+                        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings);
+  const ImRect child(ImGui::GetWindowPos(), ImGui::GetWindowPos() + ImGui::GetWindowSize());
+  bool first_drawn = true;
   for (const auto& [path, mod] : mods) {
-    if (!first) space(kRowSpace * s);
-    first = false;
+    if (!first_drawn) space(kRowSpace * s);
+    first_drawn = false;
     const auto choice = app.settings.optional.find(path);
     const bool state = choice != app.settings.optional.end() ? choice->second : mod.default_;
     const std::string label = format("{}: {}", mod.name, state ? "SI" : "NO");
@@ -153,9 +166,9 @@ void optional_mods(App& app, const Palette& p, float s, float e, float room) {
     }
     ImGui::PopID();
   }
-  if (rows > view.GetHeight()) scroll_indicator(p, view, rows, ImGui::GetScrollY(), s, e);
+  if (shown < count) scroll_indicator(p, child, rows, scroll, s, e);
   ImGui::EndChild();
-  probe_control("##mods", view, true);
+  probe_control("##mods", child, true);
   ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + height + gap));
   space(kRowSpace * s);
 }

@@ -1,6 +1,7 @@
 #include "ui/options_rows.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvind::ui {
 
@@ -9,9 +10,14 @@ float panel_room(const ImRect& window, float s, float mid_line) {
   return std::max(2 * (footer_top - kPanelClearance * s - mid_line), 0.0f);
 }
 
-float rows_viewport_height(float rows_height, float room, float row_height) {
-  if (rows_height <= room) return rows_height;
-  return std::min(std::max(room, row_height), rows_height);
+int rows_shown(int count, float room, float pitch, float space) {
+  const int fit = pitch > 0 ? static_cast<int>(std::floor((room + space) / pitch)) : count;
+  return std::clamp(fit, std::min(count, 1), count);
+}
+
+int first_row(float scroll, int count, int shown) {
+  const int last = std::max(count - shown, 0);
+  return std::clamp(static_cast<int>(std::lround(scroll)), 0, last);
 }
 
 ImRect scroll_thumb(const ImRect& track, float content, float scroll, float min_height) {

@@ -17,10 +17,15 @@ inline constexpr float kPanelClearance = 8.0f;
 // kPanelClearance · s from both.
 float panel_room(const ImRect& window, float s, float mid_line);
 
-// The height of the rows' viewport: the rows' own height when it fits in
-// `room`, else `room`, and never less than one row, so that a row can always
-// be reached.
-float rows_viewport_height(float rows_height, float room, float row_height);
+// How many of `count` rows show at once: all when they fit in `room`, else as
+// many whole ones as fit, and never less than one, so that a row can always be
+// reached. A row takes `pitch` with the space under it, the last one `space` less.
+int rows_shown(int count, float room, float pitch, float space);
+
+// The first row that shows, for a scroll of `scroll` rows (turned by the wheel,
+// a row a notch, fractions from a touchpad adding up): whole rows only, and
+// never past the point where the last row shows at the bottom.
+int first_row(float scroll, int count, int shown);
 
 // The thumb of a scroll indicator along `track` (as high as the viewport) for
 // `content` seen through it, scrolled down by `scroll`: proportional to the

@@ -14,20 +14,32 @@ TEST(PanelRoom, BetweenTheLogoAndTheFooter) {
   EXPECT_FLOAT_EQ(panel_room(ImRect(100, 50, 580, 350), 0.5f, 200), 2 * (335 - 4 - 200));
 }
 
-TEST(RowsViewport, TheRowsWhenTheyFitElseTheRoom) {
+TEST(RowsShown, AllThatFitAsWholeRows) {
+  // Rows 26 high with 6 under each but the last: n rows take 32 n - 6.
   struct Case {
-    float rows, room, viewport;
+    int count;
+    float room;
+    int shown;
   } cases[] = {
-      {90, 200, 90},    // they fit: as high as they are
-      {90, 90, 90},     // exactly
-      {378, 165, 165},  // a dozen rows in the room left at 960 x 600
-      {378, 10, 26},    // never under one row
-      {20, 10, 20},     // ... nor over the rows
+      {3, 90, 3},     // exactly 3 * 32 - 6
+      {3, 89.9f, 2},  // a hair short: whole rows only
+      {12, 165, 5},   // a dozen in the room left at 960 x 600
+      {12, 10, 1},    // never less than one
+      {2, 1000, 2},   // never more than there are
+      {0, 100, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(rows_viewport_height(c.rows, c.room, 26), c.viewport)
-        << c.rows << " " << c.room;
+    EXPECT_EQ(rows_shown(c.count, c.room, 32, 6), c.shown) << c.count << " " << c.room;
   }
+}
+
+TEST(FirstRow, WholeRowsUpToTheLast) {
+  EXPECT_EQ(first_row(0, 12, 5), 0);
+  EXPECT_EQ(first_row(2.4f, 12, 5), 2);
+  EXPECT_EQ(first_row(2.5f, 12, 5), 3);  // touchpad fractions add up
+  EXPECT_EQ(first_row(30, 12, 5), 7);    // the last row at the bottom
+  EXPECT_EQ(first_row(-3, 12, 5), 0);
+  EXPECT_EQ(first_row(4, 3, 5), 0);  // all show
 }
 
 TEST(ScrollThumb, ProportionalAndFollowingTheScroll) {
