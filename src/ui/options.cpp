@@ -89,7 +89,7 @@ void closing(App& app, const Palette& p, float s, float e) {
   shadow_text(p.text_shadow, "Launcher v0.0.4", kVersionSize * s, p.text_dim, e);
 }
 
-// What `closing` lays out: a text on one line is as high as its size.
+// The height `closing` takes (a text on one line is as high as its size).
 float closing_height(float s, float gap) {
   return (10 + kListoHeight + 4 + kVersionSize) * s + gap;
 }
@@ -142,8 +142,9 @@ void optional_mods(App& app, const Palette& p, float s, float e, float room) {
   app.options_scroll = std::clamp(app.options_scroll, 0.0f, static_cast<float>(count - shown));
   const float scroll = static_cast<float>(first) * pitch;
 
-  // Dear ImGui floors a child's place, size, content and scroll: a point more
-  // keeps the last row that shows whole, and no less than the rows never scroll.
+  // Dear ImGui floors a child's place, size, content and scroll: one point more
+  // keeps the lowest row whole, and the content rounded up keeps rows that fit
+  // from scrolling.
   ImGui::SetNextWindowContentSize(ImVec2(0, std::ceil(rows)));
   ImGui::SetNextWindowScroll(ImVec2(0, scroll));
   ImGui::BeginChild("##mods", ImVec2(view.GetWidth(), std::ceil(height) + 1), false,
