@@ -50,6 +50,7 @@ struct App {
   float card_height = 380.0f;
   float skin_yaw = 0.45f;
   bool show_options = false;
+  float options_scroll = 0.0f;  // optional-mod rows scrolled past in the overlay
   bool show_event_dialog = false;
   bool autoplay = false;
 };

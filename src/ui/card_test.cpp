@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+
+#include "ui/fonts.h"
 #include "ui/testing/app_harness.h"
 
 namespace corvind::ui {
@@ -93,6 +97,41 @@ TEST(CardSignedOut, TheFieldTakesSixteenCharactersAndEntrarClicks) {
   EXPECT_EQ(h.app->offline_name, "abcdefghijklmnop");
   h.click("Entrar");
   EXPECT_EQ(h.saved()->account, Account(account::Offline{"abcdefghijklmnop"}));
+}
+
+// White quads exactly two points wide, over a text line's height, in `field`.
+std::vector<testing::DrawnQuad> text_cursors(const ImRect& field) {
+  std::vector<testing::DrawnQuad> found;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    for (const auto& q : testing::drawn_quads(data->CmdLists[i])) {
+      if (q.colour == IM_COL32_WHITE && q.max.x - q.min.x == 2 && q.max.y - q.min.y > 8 &&
+          field.Contains(ImRect(q.min, q.max))) {
+        found.push_back(q);
+      }
+    }
+  }
+  return found;
+}
+
+TEST(CardSignedOut, TheTextCursorIsTwoPointsWide) {
+  AppHarness h;
+  h.start();
+  h.frames(2);
+  EXPECT_TRUE(text_cursors(h.control("##offline").rect).empty());  // not being edited
+  h.click("##offline");
+  h.type("Va");
+  const ImRect field = h.control("##offline").rect;
+  const ImFont* font = mono_font(14);
+  const float typed = font->CalcTextSizeA(14, FLT_MAX, 0, "Va").x;
+  auto cursors = text_cursors(field);
+  ASSERT_EQ(cursors.size(), 1u);
+  // Where the next character goes, past the margin of 8 and the text.
+  EXPECT_EQ(cursors[0].min.x, std::floor(field.Min.x + 8 + typed));
+  h.press(ImGuiKey_Home);
+  cursors = text_cursors(field);
+  ASSERT_EQ(cursors.size(), 1u);
+  EXPECT_EQ(cursors[0].min.x, field.Min.x + 8);
 }
 
 TEST(CardSignedOut, EnterWithAnInvalidNameDoesNothing) {

@@ -50,6 +50,25 @@ int field_callback(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+// Dear ImGui draws the text cursor one pixel wide and has no setting for its
+// width. The launcher's is two: drawn over Dear ImGui's own, at the place it
+// computed for it and handed on to the system's input method (one point left
+// of the cursor, at the top of its line), blinking as it does.
+void wide_text_cursor(ImGuiID id, const ImRect& frame) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+  if (!state) return;
+  const bool shown = !g.IO.ConfigInputTextCursorBlink || state->CursorAnim <= 0.0f ||
+                     ImFmod(state->CursorAnim, 1.20f) <= 0.80f;
+  if (!shown) return;
+  const ImVec2 top(g.PlatformImePos.x + 1, g.PlatformImePos.y + 1);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->PushClipRect(frame.Min, frame.Max, true);
+  list->AddRectFilled(top, ImVec2(top.x + kTextCursorWidth, top.y + g.FontSize - 2),
+                      ImGui::GetColorU32(ImGuiCol_Text));
+  list->PopClipRect();
+}
+
 }  // namespace
 
 void set_control_probe(ControlProbe p) {
@@ -106,11 +125,12 @@ bool text_field(const char* id, std::string& text, const char* hint, ImVec2 size
                            field_callback, &field);
   text.resize(std::strlen(text.c_str()));
   const bool lost_focus = ImGui::IsItemDeactivated();
-  probe_control(id, ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), true);
+  const ImRect frame(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  probe_control(id, frame, true);
   if (ImGui::IsItemActive()) {
+    wide_text_cursor(ImGui::GetItemID(), frame);
     // The field being edited carries the selection outline: white, 2 wide.
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
-                                        IM_COL32_WHITE, 0.0f, 0, 2.0f);
+    ImGui::GetWindowDrawList()->AddRect(frame.Min, frame.Max, IM_COL32_WHITE, 0.0f, 0, 2.0f);
   }
   ImGui::PopStyleVar();
   ImGui::PopFont();

@@ -28,10 +28,14 @@ struct Pressed {
 };
 Pressed icon_button(const char* id, const ImRect& rect, int style, float s, const char* tooltip);
 
+// The width of the text cursor in a field being edited, in points.
+inline constexpr float kTextCursorWidth = 2.0f;
+
 // A single-line text field `size` big at the cursor, holding at most `limit`
 // characters, with `hint` shown while it is empty; text in the monospace font
-// at `font_size`, `margin` left and right. True when it lost keyboard focus in
-// this frame (Enter in a single-line field ends editing).
+// at `font_size`, `margin` left and right, the text cursor kTextCursorWidth
+// wide. True when it lost keyboard focus in this frame (Enter in a single-line
+// field ends editing).
 bool text_field(const char* id, std::string& text, const char* hint, ImVec2 size, float font_size,
                 float margin, int limit);
 

@@ -11,6 +11,7 @@
 #include "ui/fonts.h"
 #include "ui/frame.h"
 #include "ui/layout.h"
+#include "ui/options_rows.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -73,7 +74,7 @@ float card_area(App& app, const UiSnapshot& snap, const Palette& p, Host& host, 
                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
                         ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings);
   if (app.show_options) {
-    draw_options(app, snap, p, host, s);
+    draw_options(app, snap, p, host, s, panel_room(win, s, mid) - 24 * s);
   } else {
     draw_center_panel(app, host, p, s, kColumnWidth * s, snap.busy, snap.device_code,
                       snap.event_name);

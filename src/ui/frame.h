@@ -31,9 +31,10 @@ void update(App& app, Host& host);
 void draw_frame(App& app, const UiSnapshot& snapshot, const Palette& palette, Host& host,
                 double now);
 
-// The options overlay, drawn into the card area instead of the card.
-void draw_options(App& app, const UiSnapshot& snapshot, const Palette& palette, Host& host,
-                  float s);
+// The options overlay, drawn into the card area instead of the card, at most
+// `room` high: its optional-mod rows scroll when there are more than fit.
+void draw_options(App& app, const UiSnapshot& snapshot, const Palette& palette, Host& host, float s,
+                  float room);
 
 // Video pacing: the time the following picture is due after one was taken at
 // `now`, and the delay of the next repaint.

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "net/picture.h"
 #include "platform/platform.h"
+#include "ui/layout.h"
 #include "ui/testing/app_harness.h"
 
 namespace corvind::ui {
@@ -361,6 +362,8 @@ TEST(Options, OptionalModsToggleAndSave) {
   EXPECT_TRUE(h.has("Mapa: SI"));
   EXPECT_TRUE(h.has("Sombras: NO"));
   EXPECT_LT(h.control("Mapa: SI").rect.Min.y, h.control("Sombras: NO").rect.Min.y);
+  // Rows that fit are laid out as they always were: no room lost before "Listo".
+  EXPECT_FLOAT_EQ(h.control("Listo").rect.Min.y - h.control("Sombras: NO").rect.Max.y, 16);
   h.click("Mapa: SI");
   EXPECT_EQ(h.saved()->optional, (std::unordered_map<std::string, bool>{{"mods/mapa.jar", false}}));
   EXPECT_TRUE(h.has("Mapa: NO"));
@@ -376,6 +379,77 @@ TEST(Options, OptionalModsToggleAndSave) {
   h.click("Listo");
   EXPECT_FALSE(h.app->show_options);
   EXPECT_TRUE(h.has("Opciones"));
+}
+
+// Within the height of `outer`: the rows may be a fraction of a point wider
+// than the child window that clips them.
+bool inside(const ImRect& outer, const ImRect& r) {
+  return r.Min.y >= outer.Min.y && r.Max.y <= outer.Max.y;
+}
+
+// More optional mods than the window has room for, at the design size and at
+// the minimum: the overlay stays in the window and its rows scroll.
+TEST(Options, ADozenOptionalModsScrollUnderFixedControls) {
+  for (const ImVec2 size : {ImVec2(960, 600), ImVec2(860, 540)}) {
+    SCOPED_TRACE(size.x);
+    AppHarness h(size);
+    platform::set_env_var("CORVIND_PREVIEW", "options");
+    h.start();
+    {
+      auto locked = lock_state(h.app->shared);
+      for (int i = 1; i <= 12; ++i) {
+        locked->optional_mods[format("mods/mod-{}{}.jar", i / 10, i % 10)] =
+            Optional{format("Mod {}", i), format("Descripción {}", i), false};
+      }
+    }
+    h.frames(3);
+    const float s = ui_scale(size.x, size.y).s;
+    const ImRect above_footer(0, 0, size.x, size.y - 30 * s);
+    const ImRect listo = h.control("Listo").rect;
+    EXPECT_TRUE(inside(above_footer, listo));
+    EXPECT_TRUE(inside(above_footer, h.control("##ram").rect));
+    const ImRect rows = h.control("##mods").rect;
+    EXPECT_TRUE(inside(above_footer, rows));
+    EXPECT_LT(rows.Max.y, listo.Min.y);
+    EXPECT_TRUE(inside(rows, h.control("Mod 1: NO").rect));
+    EXPECT_FALSE(inside(rows, h.control("Mod 12: NO").rect));
+
+    // Clicking below the rows, where the hidden ones would lie, reaches none.
+    h.click_at(ImVec2(rows.GetCenter().x, rows.Max.y + 1));
+    EXPECT_TRUE(h.app->settings.optional.empty());
+
+    // The wheel elsewhere moves nothing.
+    const ImRect first = h.control("Mod 1: NO").rect;
+    const ImRect ram = h.control("##ram").rect;
+    h.wheel_at(h.control("##ram").rect.GetCenter(), -3);
+    h.wheel_at(listo.GetCenter(), -3);
+    EXPECT_EQ(h.control("Mod 1: NO").rect.Min.y, first.Min.y);
+    EXPECT_EQ(h.control("Listo").rect.Min.y, listo.Min.y);
+
+    // Over the rows it scrolls them, and only them, until the last shows.
+    for (int i = 0; i < 20 && !inside(rows, h.control("Mod 12: NO").rect); ++i) {
+      h.wheel_at(rows.GetCenter(), -1);
+    }
+    EXPECT_TRUE(inside(rows, h.control("Mod 12: NO").rect));
+    EXPECT_LT(h.control("Mod 1: NO").rect.Min.y, first.Min.y);
+    EXPECT_EQ(h.control("Listo").rect.Min.y, listo.Min.y);
+    EXPECT_EQ(h.control("##ram").rect.Min.y, ram.Min.y);
+    EXPECT_EQ(h.control("##mods").rect.Min.y, rows.Min.y);
+
+    // The last row answers as any other: its tooltip, its toggle.
+    h.point_at("Mod 12: NO");
+    EXPECT_TRUE(h.tooltip_shows("Descripción 12"));
+    h.click("Mod 12: NO");
+    EXPECT_EQ(h.saved()->optional,
+              (std::unordered_map<std::string, bool>{{"mods/mod-12.jar", true}}));
+    EXPECT_TRUE(inside(rows, h.control("Mod 12: SI").rect));
+
+    // Back up again; "Listo" closes the overlay.
+    h.wheel_at(rows.GetCenter(), 20);
+    EXPECT_EQ(h.control("Mod 1: NO").rect.Min.y, first.Min.y);
+    h.click("Listo");
+    EXPECT_FALSE(h.app->show_options);
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void apply_widget_style(ImGuiStyle& style) {
   style.Colors[ImGuiCol_Border] = ImVec4(160 / 255.0f, 160 / 255.0f, 160 / 255.0f, 1);
   style.Colors[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
   style.Colors[ImGuiCol_TextSelectedBg] = ImVec4(0, 0, 160 / 255.0f, 1);
-  style.Colors[ImGuiCol_Text] = ImVec4(1, 1, 1, 1);  // also the text cursor
+  style.Colors[ImGuiCol_Text] = ImVec4(1, 1, 1, 1);  // also the text cursor (text_field)
   style.FrameBorderSize = 2.0f;
   style.FrameRounding = 0.0f;
   style.GrabRounding = 0.0f;

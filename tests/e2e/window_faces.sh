@@ -11,6 +11,8 @@ offline='{"account":{"kind":"Offline","name":"Vandrelle"},"ram_mb":4096,"optiona
 # A saved code the world does not know: the start-up work then loads no
 # optional mods, so the overlay's list cannot appear or not by chance.
 unknown='{"account":null,"ram_mb":4096,"optional":{},"install_dir":null,"dark":true,"video":true,"event_code":"NINGUNO"}'
+# A dozen optional mods: more rows than the options overlay shows at once.
+dozen='{"account":null,"ram_mb":4096,"optional":{},"install_dir":null,"dark":true,"video":true,"event_code":"DOCENA"}'
 cases=(
   "none||"
   "options|options still|$unknown"
@@ -20,4 +22,5 @@ cases=(
   "code|code still|$offline"
   "turn|account turn still|"
   "event|account still|$offline"
+  "mods|options still|$dozen"
 )

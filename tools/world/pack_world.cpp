@@ -163,6 +163,28 @@ PackFiles pack_with_optional(const std::string& mod) {
                       true}});
 }
 
+PackFiles pack_with_a_dozen_optionals() {
+  static const char* const names[] = {
+      "Minimapa", "Sombras suaves",      "Texturas HD",      "Música ambiental",
+      "Zoom",     "Inventario ordenado", "Brillo dinámico",  "Indicador de daño",
+      "Nubes 3D", "Libro de recetas",    "Partículas extra", "Sonido de pasos"};
+  std::vector<PackFile> files{{"config/c.txt", "c"}};
+  int n = 0;
+  for (const char* name : names) {
+    ++n;
+    const std::string file = format("{}{}-mod.jar", n / 10, n % 10);
+    files.push_back({"mods/" + file.substr(0, 2) + ".pw.toml",
+                     metafile_toml({.name = name,
+                                    .filename = file,
+                                    .url = "u",
+                                    .optional = true,
+                                    .default_on = n % 2 == 1,
+                                    .description = format("{}: opcional, para el cliente", name)}),
+                     true});
+  }
+  return build_pack(files);
+}
+
 std::string redeem_path() {
   return "/events/v1/redeem";
 }

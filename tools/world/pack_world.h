@@ -66,6 +66,10 @@ PackFiles build_pack(const std::vector<PackFile>& files, std::string_view versio
 // default, described "opcional"), for tests of the optional-mod list.
 PackFiles pack_with_optional(const std::string& mod);
 
+// A pack of a dozen optional mods with names and descriptions, "mods/NN-*.jar",
+// every other one on by default: more rows than the options overlay shows at once.
+PackFiles pack_with_a_dozen_optionals();
+
 // A metafile text: name, filename, optional side, a download table (url or a
 // CurseForge file id in "update"), optional option table.
 struct MetaFile {

@@ -1,7 +1,11 @@
+#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/testing/app_harness.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/file_read.h"
@@ -117,6 +121,25 @@ void AppHarness::click_at(ImVec2 point) {
   gui.mouse_button(0, false);
   frame();
   frame();  // the window as the click left it
+}
+
+void AppHarness::wheel_at(ImVec2 point, float notches) {
+  gui.mouse_at(point);
+  frame();
+  gui.mouse_wheel(notches);
+  frame();
+}
+
+bool AppHarness::tooltip_shows(std::string_view text) const {
+  // Dear ImGui's one tooltip window; its cursor bounds what it held this frame
+  // (to within the pixel its place is rounded to).
+  const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+  if (!tip || !tip->Active) return false;
+  const ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+  const ImVec2 size =
+      font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size());
+  const ImVec2 held = tip->DC.CursorMaxPos - tip->DC.CursorStartPos;
+  return std::fabs(held.x - size.x) < 1 && std::fabs(held.y - size.y) < 1;
 }
 
 void AppHarness::click(const std::string& label) {

@@ -44,8 +44,8 @@ struct AppHarness {
   int closes = 0, minimises = 0, screenshots_asked = 0, repaints = 0;
   std::vector<double> repaint_delays;
   std::vector<int> exits;
-  std::vector<std::filesystem::path> picks;          // initial folders of the dialog
-  std::optional<std::filesystem::path> pick_answer;  // none: cancelled
+  std::vector<std::filesystem::path> picks;           // initial folders of the dialog
+  std::optional<std::filesystem::path> pick_answer;   // none: cancelled
   std::vector<std::filesystem::path> opened_folders;  // "Abrir"
   std::vector<std::string> links;
   int replaced_pictures = 0;
@@ -71,6 +71,10 @@ struct AppHarness {
   // Moves there, presses and releases, a frame each.
   void click(const std::string& label);
   void click_at(ImVec2 point);
+  // Moves there, then turns the wheel (negative: towards the player, down).
+  void wheel_at(ImVec2 point, float notches);
+  // The last frame showed a tooltip holding exactly `text` on one line.
+  bool tooltip_shows(std::string_view text) const;
   void type(std::string_view text);
   void press(ImGuiKey key);
   void press_enter();

@@ -80,6 +80,10 @@ void HeadlessGui::mouse_button(int button, bool down) {
   ImGui::GetIO().MouseDown[button] = down;
 }
 
+void HeadlessGui::mouse_wheel(float notches) {
+  ImGui::GetIO().MouseWheel += notches;
+}
+
 void HeadlessGui::type_text(std::string_view utf8) {
   ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str());
 }

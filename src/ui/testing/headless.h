@@ -36,6 +36,8 @@ struct HeadlessGui {
   // Input for the next frame.
   void mouse_at(ImVec2 position);
   void mouse_button(int button, bool down);
+  // Wheel notches, positive away from the player (up).
+  void mouse_wheel(float notches);
   void type_text(std::string_view utf8);
   // Keys are indexed by their ImGuiKey value (the context's key map is the
   // identity).
