@@ -40,15 +40,25 @@ void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
   refresh_pack_state(shared, gui, source, folder);
 }
 
+void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
+                           std::map<std::string, Optional> optional) {
+  for (auto& [path, mod] : optional) {
+    mod.name = one_line(mod.name);
+    // The tooltip is one line: this many characters still fit the narrowest window.
+    mod.description = one_line(mod.description, 100);
+  }
+  {
+    auto locked = lock_state(shared);
+    locked->optional_mods = std::move(optional);
+  }
+  repaint(gui);
+}
+
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
                         const std::filesystem::path& play_folder) {
   auto resolved = resolve_pack(source, play_folder / "pack-state.json");
   if (!resolved) return;
-  {
-    auto locked = lock_state(shared);
-    locked->optional_mods = std::move(resolved->optional);
-  }
-  repaint(gui);
+  publish_optional_mods(shared, gui, std::move(resolved->optional));
 }
 
 void redeem_worker(RedeemJob job) {
@@ -60,7 +70,7 @@ void redeem_worker(RedeemJob job) {
     if (event)
       locked->redeemed_code = job.code;
     else
-      locked->error = event.error();
+      locked->error = one_line(event.error());
   }
   if (event) apply_event(job.shared, job.gui, std::move(*event), job.data_dir);
   repaint(job.gui);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/gui_context.h"
@@ -36,6 +37,11 @@ std::filesystem::path event_folder(const std::filesystem::path& data_dir, const 
 // and then publishes its pack's optional mods.
 void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
                  const std::filesystem::path& data_dir);
+
+// Puts a pack's optional-mod list in the `optional_mods` slot, names and
+// descriptions bounded for the options overlay, and asks for a repaint.
+void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
+                           std::map<std::string, Optional> optional);
 
 // Resolves the pack only for its optional mods; a failure leaves the list as it was.
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
