@@ -8,14 +8,34 @@ namespace corvind::ui {
 
 namespace {
 
-// Byte offsets of the character boundaries of `text`, 0 and its size included.
-std::vector<std::size_t> boundaries(std::string_view text) {
+// Byte offsets of the character boundaries of a text, found as far as asked:
+// a long text costs only as much of it as is looked at.
+struct Boundaries {
+  std::string_view text;
   std::vector<std::size_t> at{0};
-  for (std::size_t i = 0; i < text.size();) {
-    i += first_char_size(text.substr(i));
-    at.push_back(i);
+  // Offset after the first `k` characters (the text's size when it has fewer).
+  std::size_t operator()(std::size_t k) {
+    while (at.size() <= k && at.back() < text.size())
+      at.push_back(at.back() + first_char_size(text.substr(at.back())));
+    return at[std::min(k, at.size() - 1)];
   }
-  return at;
+};
+
+// The most characters k >= lo for which `fits` holds, given that it holds for
+// lo and not for the whole text, and that it holds for fewer whenever for more.
+// The bound grows by doubling, so a long text is measured only near the cut.
+template <class Fits>
+std::size_t most_that_fit(Boundaries& b, std::size_t lo, Fits fits) {
+  std::size_t hi = lo + 1;
+  while (b(hi) < b.text.size() && fits(hi)) {
+    lo = hi;
+    hi *= 2;
+  }
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
 }
 
 std::string_view trim_end(std::string_view text) {
@@ -25,16 +45,10 @@ std::string_view trim_end(std::string_view text) {
 
 // The longest front part of `text` (at least one character) that fits.
 std::size_t fitting_prefix(std::string_view text, float max_width, const MeasureText& measure) {
-  const std::vector<std::size_t> at = boundaries(text);
-  std::size_t lo = 1, hi = at.size() - 1;  // indices into `at`; `lo` is kept
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (measure(text.substr(0, at[mid])) <= max_width)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return at[lo];
+  Boundaries b{text};
+  const std::size_t k = most_that_fit(
+      b, 1, [&](std::size_t n) { return measure(text.substr(0, b(n))) <= max_width; });
+  return b(k);
 }
 
 void wrap_part(std::string_view part, float max_width, std::size_t max_lines,
@@ -42,7 +56,9 @@ void wrap_part(std::string_view part, float max_width, std::size_t max_lines,
   std::vector<std::size_t> starts;  // offset of each line's first character
   std::vector<std::string_view> lines;
   std::size_t start = 0, end = 0, pos = 0;  // the open line is part[start, end)
-  while (pos < part.size()) {
+  max_lines = std::max<std::size_t>(max_lines, 1);
+  // One line past the bound is enough to know that the last one is cut.
+  while (pos < part.size() && lines.size() <= max_lines) {
     std::size_t word = part.find_first_not_of(' ', pos);
     if (word == std::string_view::npos) break;
     if (end == start) start = end = word;
@@ -68,7 +84,6 @@ void wrap_part(std::string_view part, float max_width, std::size_t max_lines,
     starts.push_back(start);
     lines.push_back(part.substr(start, end - start));
   }
-  max_lines = std::max<std::size_t>(max_lines, 1);
   const std::size_t kept = std::min(lines.size(), max_lines);
   for (std::size_t i = 0; i < kept; ++i) {
     if (i + 1 == max_lines && lines.size() > max_lines) {
@@ -83,19 +98,12 @@ void wrap_part(std::string_view part, float max_width, std::size_t max_lines,
 
 std::string cut_to_width(std::string_view text, float max_width, const MeasureText& measure) {
   if (measure(text) <= max_width) return std::string(text);
-  const std::vector<std::size_t> at = boundaries(text);
+  Boundaries b{text};
   const auto with_dots = [&](std::size_t k) {
-    return std::string(trim_end(text.substr(0, at[k]))) + "...";
+    return std::string(trim_end(text.substr(0, b(k)))) + "...";
   };
-  std::size_t lo = 0, hi = at.size() - 1;  // with_dots(lo) is the answer so far
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (measure(with_dots(mid)) <= max_width)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return with_dots(lo);
+  return with_dots(
+      most_that_fit(b, 0, [&](std::size_t k) { return measure(with_dots(k)) <= max_width; }));
 }
 
 std::vector<std::string> wrap_lines(std::string_view text, float max_width, std::size_t max_lines,
