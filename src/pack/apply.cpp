@@ -40,25 +40,24 @@ void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
   refresh_pack_state(shared, gui, source, folder);
 }
 
-void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
-                           std::map<std::string, Optional> optional) {
+std::map<std::string, Optional> shown_optional_mods(std::map<std::string, Optional> optional) {
   for (auto& [path, mod] : optional) {
     mod.name = one_line(mod.name);
     // The tooltip is one line: this many characters still fit the narrowest window.
     mod.description = one_line(mod.description, 100);
   }
-  {
-    auto locked = lock_state(shared);
-    locked->optional_mods = std::move(optional);
-  }
-  repaint(gui);
+  return optional;
 }
 
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
                         const std::filesystem::path& play_folder) {
   auto resolved = resolve_pack(source, play_folder / "pack-state.json");
   if (!resolved) return;
-  publish_optional_mods(shared, gui, std::move(resolved->optional));
+  {
+    auto locked = lock_state(shared);
+    locked->optional_mods = shown_optional_mods(std::move(resolved->optional));
+  }
+  repaint(gui);
 }
 
 void redeem_worker(RedeemJob job) {

@@ -38,10 +38,9 @@ std::filesystem::path event_folder(const std::filesystem::path& data_dir, const 
 void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
                  const std::filesystem::path& data_dir);
 
-// Puts a pack's optional-mod list in the `optional_mods` slot, names and
-// descriptions bounded for the options overlay, and asks for a repaint.
-void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
-                           std::map<std::string, Optional> optional);
+// A pack's optional-mod list as the `optional_mods` slot holds it: names and
+// descriptions bounded for the options overlay (one_line).
+std::map<std::string, Optional> shown_optional_mods(std::map<std::string, Optional> optional);
 
 // Resolves the pack only for its optional mods; a failure leaves the list as it was.
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,

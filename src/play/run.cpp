@@ -28,12 +28,18 @@ Folders folders_for(const fs::path& data_dir, const std::optional<Event>& event)
 }
 
 // The frame update stores a posted account and saves launcher.json, so every
-// run saves it once.
+// run saves it once. Like every report of a run, each posting asks for its
+// frame while still holding the lock.
 void post_account(const SharedHandle& shared, const GuiHandle& gui, const Account& account) {
-  {
-    auto locked = lock_state(shared);
-    locked->signed_in = account;
-  }
+  auto locked = lock_state(shared);
+  locked->signed_in = account;
+  if (gui) request_repaint(*gui);
+}
+
+void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
+                           const pack::ResolvedPack& pack) {
+  auto locked = lock_state(shared);
+  locked->optional_mods = pack::shown_optional_mods(pack.optional);
   if (gui) request_repaint(*gui);
 }
 
@@ -60,7 +66,7 @@ Status run_play_pipeline(const PlayContext& c) {
       event ? pack::event_pack_source(*event) : pack::default_pack_source();
   auto resolved = pack::resolve_pack(source, folders.state_file);
   if (!resolved) return fail(resolved.error());
-  pack::publish_optional_mods(c.shared, c.status.gui, resolved->optional);
+  publish_optional_mods(c.shared, c.status.gui, *resolved);
 
   auto installed = game::install_game(c.data_dir, resolved->minecraft, resolved->fabric, status);
   if (!installed) return fail(installed.error());
