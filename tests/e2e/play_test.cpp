@@ -290,6 +290,7 @@ TEST_F(PlayRun, ARefusedSavedCodeEndsTheRunAndTouchesNothing) {
   EXPECT_EQ(s->error, "Código no válido.");
   EXPECT_EQ(s->signed_in, player);
   EXPECT_THAT(statuses, ElementsAre(Status_("Verificando cuenta...", 0.0f),
+                                    Status_("Verificando cuenta...", 0.0f),  // the account
                                     Status_("Verificando código del evento...", 0.0f),
                                     Status_("Verificando código del evento...", 0.0f)));
   EXPECT_THAT(request_paths(), ElementsAre(world::redeem_path()));
