@@ -75,7 +75,7 @@ void self_update(const StartupJob& job) {
     auto locked = lock_state(job.shared);
     locked->status = one_line(format("No se pudo actualizar el launcher: {}", installed.error()));
   }
-  repaint(job.gui);  // the ads and the pack may change nothing that would show it
+  repaint(job.gui);  // the ads and the pack may fail too, and then nothing else asks for a frame
 }
 
 Ad ad_from(const GuiHandle& gui, const net::Json& value, std::string_view key) {
