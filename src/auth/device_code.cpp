@@ -76,7 +76,8 @@ Result<Account> sign_in(const GuiHandle& gui, const SharedHandle& shared,
   hooks.open_browser(grant->verification_uri);
   {
     auto locked = lock_state(shared);
-    locked->device_code = DeviceCode{grant->user_code, grant->verification_uri};
+    // Shown on the card; the clipboard and the browser have the texts whole.
+    locked->device_code = DeviceCode{one_line(grant->user_code), one_line(grant->verification_uri)};
   }
   if (gui) request_repaint(*gui);
   return poll_for_token(*grant, hooks);
@@ -104,7 +105,7 @@ void device_code_login_worker(GuiHandle gui, SharedHandle shared, SignInHooks ho
   if (outcome)
     locked->signed_in = std::move(*outcome);
   else
-    locked->error = std::move(outcome.error());
+    locked->error = one_line(outcome.error());
   // While still locked, so the frame that this wakes sees the whole report.
   if (gui) request_repaint(*gui);
 }

@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -118,6 +119,54 @@ std::size_t valid_utf8_prefix(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) {
   return valid_utf8_prefix(s) == s.size();
+}
+
+namespace {
+
+// C0 and C1 controls, DEL, and the Unicode line and paragraph separators: all
+// would break or hide the line they are drawn on.
+bool folds_to_space(std::string_view character) {
+  const auto b0 = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return b0 < 0x20 || b0 == 0x7F || b0 == ' ';
+  const auto b1 = static_cast<unsigned char>(character[1]);
+  if (character.size() == 2) return b0 == 0xC2 && b1 < 0xA0;
+  return character.size() == 3 && b0 == 0xE2 && b1 == 0x80 &&
+         (character[2] == '\xA8' || character[2] == '\xA9');
+}
+
+}  // namespace
+
+std::string one_line(std::string_view text, std::size_t max_chars) {
+  max_chars = std::max<std::size_t>(max_chars, 3);
+  const std::size_t room = max_chars - 3;  // characters kept in front of "..."
+  std::string out;
+  std::size_t chars = 0;
+  std::size_t keep = 0;  // bytes of `out` holding its first `room` characters
+  const auto push = [&](std::string_view character) {
+    if (chars == max_chars) return false;
+    out.append(character);
+    if (++chars == room) keep = out.size();
+    return true;
+  };
+  bool space = false;  // a folded space waits for the next character
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t bad;
+    const std::size_t n = utf8_sequence(text, i, bad);
+    const std::string_view character = n ? text.substr(i, n) : std::string_view("\xEF\xBF\xBD");
+    i += n ? n : bad;
+    if (folds_to_space(character)) {
+      space = !out.empty();
+      continue;
+    }
+    if ((space && !push(" ")) || !push(character)) {
+      out.resize(keep);
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      return out + "...";
+    }
+    space = false;
+  }
+  return out;
 }
 
 std::string path_text(const std::filesystem::path& p) {

@@ -53,6 +53,16 @@ bool is_valid_utf8(std::string_view bytes);
 // How many leading bytes form valid UTF-8 (the offset of the first invalid sequence).
 std::size_t valid_utf8_prefix(std::string_view bytes);
 
+// Text from outside (a version, an answer body, a library's message, a name)
+// made fit to be shown: one line of at most `max_chars` characters. Invalid
+// UTF-8 becomes U+FFFD; control characters and line breaks become spaces; every
+// run of spaces is folded into one and none is kept at either end; a longer
+// text is cut on a character boundary and ended with "..." (which counts
+// towards `max_chars`; at least 3). It reads no further than the cut, so an
+// answer of megabytes costs no more than a short one.
+inline constexpr std::size_t kUserTextChars = 160;
+std::string one_line(std::string_view text, std::size_t max_chars = kUserTextChars);
+
 // A path as UTF-8 text, with any part that is not valid Unicode replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& p);
 // A path from UTF-8 text. A plain std::string would be read in the system's

@@ -40,13 +40,22 @@ void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
   refresh_pack_state(shared, gui, source, folder);
 }
 
+std::map<std::string, Optional> shown_optional_mods(std::map<std::string, Optional> optional) {
+  for (auto& [path, mod] : optional) {
+    mod.name = one_line(mod.name);
+    // The tooltip is one line: this many characters still fit the narrowest window.
+    mod.description = one_line(mod.description, 100);
+  }
+  return optional;
+}
+
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,
                         const std::filesystem::path& play_folder) {
   auto resolved = resolve_pack(source, play_folder / "pack-state.json");
   if (!resolved) return;
   {
     auto locked = lock_state(shared);
-    locked->optional_mods = std::move(resolved->optional);
+    locked->optional_mods = shown_optional_mods(std::move(resolved->optional));
   }
   repaint(gui);
 }
@@ -60,7 +69,7 @@ void redeem_worker(RedeemJob job) {
     if (event)
       locked->redeemed_code = job.code;
     else
-      locked->error = event.error();
+      locked->error = one_line(event.error());
   }
   if (event) apply_event(job.shared, job.gui, std::move(*event), job.data_dir);
   repaint(job.gui);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/gui_context.h"
@@ -36,6 +37,10 @@ std::filesystem::path event_folder(const std::filesystem::path& data_dir, const 
 // and then publishes its pack's optional mods.
 void apply_event(const SharedHandle& shared, const GuiHandle& gui, Event event,
                  const std::filesystem::path& data_dir);
+
+// A pack's optional-mod list as the `optional_mods` slot holds it: names and
+// descriptions bounded for the options overlay (one_line).
+std::map<std::string, Optional> shown_optional_mods(std::map<std::string, Optional> optional);
 
 // Resolves the pack only for its optional mods; a failure leaves the list as it was.
 void refresh_pack_state(const SharedHandle& shared, const GuiHandle& gui, const PackSource& source,

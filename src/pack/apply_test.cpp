@@ -199,5 +199,21 @@ TEST_F(Apply, ReturnToTheDefaultPackRelistsItsModsAndTouchesNothingElse) {
   EXPECT_EQ(lock_state(shared_)->optional_mods, mods_of("default-mod"));
 }
 
+// Names and descriptions come from the pack's host: the overlay gets them as
+// one bounded line each (the tooltip's shorter), the rest of the entry whole.
+TEST(ShownOptionalMods, BoundsNamesAndDescriptions) {
+  const std::string name = "Sodium\n" + std::string(5000, 'n');
+  const std::string description(5000, 'd');
+  const auto shown = shown_optional_mods({{"mods/a.jar", Optional{name, description, true}},
+                                          {"mods/b.jar", Optional{"Iris", "Shaders", false}}});
+  ASSERT_EQ(shown.size(), 2u);
+  const Optional& a = shown.at("mods/a.jar");
+  EXPECT_EQ(a.name, one_line(name));
+  EXPECT_TRUE(a.name.starts_with("Sodium nnn"));
+  EXPECT_EQ(a.description, std::string(97, 'd') + "...");
+  EXPECT_TRUE(a.default_);
+  EXPECT_EQ(shown.at("mods/b.jar"), (Optional{"Iris", "Shaders", false}));
+}
+
 }  // namespace
 }  // namespace corvind::pack

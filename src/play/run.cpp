@@ -1,6 +1,7 @@
 #include "play/run.h"
 
 #include "auth/chain.h"
+#include "core/text.h"
 #include "game/install.h"
 #include "pack/apply.h"
 #include "pack/event.h"
@@ -27,15 +28,19 @@ Folders folders_for(const fs::path& data_dir, const std::optional<Event>& event)
 }
 
 // The frame update stores a posted account and saves launcher.json, so every
-// run saves it once. No repaint: a status update follows at once.
-void post_account(const SharedHandle& shared, const Account& account) {
+// run saves it once. Like every report of a run, each posting asks for its
+// frame while still holding the lock.
+void post_account(const SharedHandle& shared, const GuiHandle& gui, const Account& account) {
   auto locked = lock_state(shared);
   locked->signed_in = account;
+  if (gui) request_repaint(*gui);
 }
 
-void publish_optional_mods(const SharedHandle& shared, const pack::ResolvedPack& pack) {
+void publish_optional_mods(const SharedHandle& shared, const GuiHandle& gui,
+                           const pack::ResolvedPack& pack) {
   auto locked = lock_state(shared);
-  locked->optional_mods = pack.optional;
+  locked->optional_mods = pack::shown_optional_mods(pack.optional);
+  if (gui) request_repaint(*gui);
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ Status run_play_pipeline(const PlayContext& c) {
   status("Verificando cuenta...", 0.0f);
   auto account = auth::refresh_account(c.account);
   if (!account) return fail(account.error());
-  post_account(c.shared, *account);
+  post_account(c.shared, c.status.gui, *account);
 
   std::optional<Event> event;
   if (c.event_code) {
@@ -61,7 +66,7 @@ Status run_play_pipeline(const PlayContext& c) {
       event ? pack::event_pack_source(*event) : pack::default_pack_source();
   auto resolved = pack::resolve_pack(source, folders.state_file);
   if (!resolved) return fail(resolved.error());
-  publish_optional_mods(c.shared, *resolved);
+  publish_optional_mods(c.shared, c.status.gui, *resolved);
 
   auto installed = game::install_game(c.data_dir, resolved->minecraft, resolved->fabric, status);
   if (!installed) return fail(installed.error());
@@ -84,7 +89,7 @@ void play_worker(PlayJob job) {
   if (outcome)
     locked->launched = true;
   else
-    locked->error = outcome.error();
+    locked->error = one_line(outcome.error());
   // While still locked, so that the frame drawn next sees the whole report.
   if (job.gui) request_repaint(*job.gui);
 }

@@ -58,7 +58,7 @@ void self_update(const StartupJob& job) {
 
   {
     auto locked = lock_state(job.shared);
-    locked->status = format("Actualizando launcher a v{}...", *version);
+    locked->status = one_line(format("Actualizando launcher a v{}...", *version));
   }
   repaint(job.gui);
 
@@ -71,8 +71,11 @@ void self_update(const StartupJob& job) {
       platform::restart_with_own_arguments(*running);  // a failed start is not reported
     platform::exit_process(0);
   }
-  auto locked = lock_state(job.shared);
-  locked->status = format("No se pudo actualizar el launcher: {}", installed.error());
+  {
+    auto locked = lock_state(job.shared);
+    locked->status = one_line(format("No se pudo actualizar el launcher: {}", installed.error()));
+  }
+  repaint(job.gui);  // the ads and the pack may fail too, and then nothing else asks for a frame
 }
 
 Ad ad_from(const GuiHandle& gui, const net::Json& value, std::string_view key) {
@@ -81,7 +84,7 @@ Ad ad_from(const GuiHandle& gui, const net::Json& value, std::string_view key) {
     if (auto bytes = net::get_bytes(*image))
       ad.image = net::texture_from_bytes(*gui, format("ad-{}", key), *bytes);
   }
-  if (const std::string* title = string_member(value, "title")) ad.title = *title;
+  if (const std::string* title = string_member(value, "title")) ad.title = one_line(*title);
   if (const std::string* url = string_member(value, "url")) ad.url = *url;
   return ad;
 }

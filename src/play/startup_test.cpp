@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/file_read.h"
@@ -92,9 +93,41 @@ TEST_F(Startup, AFailedDownloadIsShownAsTheStatus) {
          std::string(64, 'a') + R"("})");
   run();
   EXPECT_EQ(status(), "No se pudo actualizar el launcher: HTTP 404: Not Found");
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.front(), "Actualizando launcher a v0.0.5...");
+  // Neither the ads nor the pack answer here, so the failure asks for its own
+  // frame: with the video off nothing else would draw it.
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Actualizando launcher a v0.0.5...",
+                                      "No se pudo actualizar el launcher: HTTP 404: Not Found"}));
   EXPECT_EQ(world->count(unreachable), 1u);
+}
+
+// A version of 17,000 characters and a 30 KB error page reach the status line
+// as one bounded line each.
+TEST_F(Startup, LongAnswersAreShownAsOneBoundedLine) {
+  std::string version = "0.0.5";
+  while (version.size() < 17000) version += "-beta\u00f1";
+  std::string page = "<!DOCTYPE html>\n<html>\n<head><title>404 Not Found</title></head>\n<body>\n";
+  while (page.size() < 30000) page += "  <p>No hay nada aqu\xC3\xAD</p>\r\n";
+  world->route("GET", unreachable,
+               [page](const world::Request&) { return world::text_reply(404, page, "text/html"); });
+  latest(R"({"version":")" + version + R"(","windows":")" + world->url(unreachable) +
+         R"(","windows_sha256":")" + std::string(64, 'a') + R"("})");
+  run();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& text : shown) {
+    const auto chars = std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    EXPECT_LE(static_cast<std::size_t>(chars), kUserTextChars) << text;
+    EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("...")) << text;
+  }
+  EXPECT_TRUE(shown[0].starts_with("Actualizando launcher a v0.0.5-beta\xC3\xB1-beta")) << shown[0];
+  EXPECT_TRUE(
+      shown[1].starts_with("No se pudo actualizar el launcher: HTTP 404: <!DOCTYPE html> "
+                           "<html> <head><title>404 Not Found</title></head>"))
+      << shown[1];
+  EXPECT_EQ(status(), shown[1]);
 }
 
 // Any value of the variable, the empty one included.
@@ -155,6 +188,11 @@ TEST_F(Startup, AdSlots) {
        {true, false, "", ""},
        1},
       {"not an object", "[1,2]", {false}, {false}, 1},
+      {"a title of 20,000 characters",
+       R"({"left":{"title":")" + std::string(20000, 'x') + R"("}})",
+       {true, false, one_line(std::string(20000, 'x')), ""},
+       {false},
+       1},
       {"unreachable", std::nullopt, {false}, {false}, 0},
   };
   for (const Case& c : cases) {

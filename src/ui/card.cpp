@@ -158,7 +158,7 @@ void signed_in(App& app, Host& host, const Palette& p, float s, float w, bool bu
   skin_preview(app, host, w, s);
   space(6 * s);
   const Account& account = *app.settings.account;
-  line(p, account_name(account), 16 * s, p.text, u);
+  line(p, one_line(account_name(account)), 16 * s, p.text, u);
   line(p, std::holds_alternative<account::Microsoft>(account) ? "Premium" : "No premium", 11 * s,
        p.text_dim, u);
   space(10 * s);

@@ -12,6 +12,7 @@
 #include "ui/frame.h"
 #include "ui/layout.h"
 #include "ui/options_rows.h"
+#include "ui/text_fit.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -37,12 +38,25 @@ std::optional<Rgba8> shadow_if(const Palette& p, Rgba8 colour) {
   return shadow_of(colour);
 }
 
-void status_lines(const UiSnapshot& snap, const Palette& p, float s, float e) {
-  if (!snap.status.empty()) {
+// The status and error lines take at most `room` in height: each has up to
+// three lines, the status giving way first, and never fewer than one.
+void status_lines(const UiSnapshot& snap, const Palette& p, float s, float e, float room) {
+  const float size = 10 * s, width = kColumnWidth * s, gap = 2 * s;
+  const auto count = [&](const std::string& text) { return text_lines(text, size, width).size(); };
+  std::size_t status = snap.status.empty() ? 0 : count(snap.status);
+  std::size_t error = snap.error ? count(*snap.error) : 0;
+  const auto height = [&] {
+    float h = 0;
+    if (status) h += (snap.busy ? 8 * s + 6 * s + gap + 4 * s : 6 * s) + size * status + gap;
+    if (error) h += 6 * s + size * error + gap;
+    return h;
+  };
+  while (height() > room && (status > 1 || error > 1)) (status > 1 ? status : error)--;
+  if (status) {
     if (snap.busy) {
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 8 * s);
       const ImVec2 at = ImGui::GetCursorScreenPos();
-      const ImRect bar(at, at + ImVec2(kColumnWidth * s, 6 * s));
+      const ImRect bar(at, at + ImVec2(width, 6 * s));
       ImGui::ItemSize(bar.GetSize());
       ImGui::ItemAdd(bar, 0);
       const float fill = std::clamp(snap.progress, 0.0f, 1.0f);
@@ -55,17 +69,17 @@ void status_lines(const UiSnapshot& snap, const Palette& p, float s, float e) {
     } else {
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6 * s);
     }
-    shadow_text(p.text_shadow, snap.status, 10 * s, p.text_dim, e);
+    shadow_text(p.text_shadow, snap.status, size, p.text_dim, e, status);
   }
-  if (snap.error) {
+  if (error) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6 * s);
-    shadow_text(p.text_shadow, *snap.error, 10 * s, p.error, e);
+    shadow_text(p.text_shadow, *snap.error, size, p.error, e, error);
   }
 }
 
 // The card area: returns the measured height of what it holds.
 float card_area(App& app, const UiSnapshot& snap, const Palette& p, Host& host, const ImRect& win,
-                float s, float e, float mid) {
+                float s, float e, float mid, float limit) {
   const float top = mid - app.card_height / 2 + 12 * s;
   ImGui::SetCursorScreenPos(ImVec2(column_centre_x(win) - 115 * s, top));
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 2 * s));
@@ -79,9 +93,11 @@ float card_area(App& app, const UiSnapshot& snap, const Palette& p, Host& host, 
     draw_center_panel(app, host, p, s, kColumnWidth * s, snap.busy, snap.device_code,
                       snap.event_name);
   }
-  if (!app.show_options) status_lines(snap, p, s, e);
   const ImGuiWindow* card = ImGui::GetCurrentWindow();
-  const float used = card->DC.CursorMaxPos.y - card->DC.CursorStartPos.y;
+  const auto used_height = [card] { return card->DC.CursorMaxPos.y - card->DC.CursorStartPos.y; };
+  // Whatever the texts, the card stays between the logo and the footer.
+  if (!app.show_options) status_lines(snap, p, s, e, limit - 24 * s - used_height());
+  const float used = used_height();
   ImGui::EndChild();
   ImGui::PopStyleVar();
   return used + 24 * s;
@@ -113,8 +129,13 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
         ImVec2(static_cast<float>(picture->width), static_cast<float>(picture->height)));
     list->AddImage(host.texture(picture), fit.Min, fit.Max);
   }
-  text_at(list, ad->title, 11 * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s), ImVec2(0.5f, 1.0f),
-          p.text, shadow_if(p, p.text), e);
+  ImFont* title_font = mono_font(11 * s);
+  const std::string title =
+      cut_to_width(ad->title, box.GetWidth() - 6 * e, [&](std::string_view t) {
+        return title_font->CalcTextSizeA(11 * s, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+      });
+  text_at(list, title, 11 * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s), ImVec2(0.5f, 1.0f), p.text,
+          shadow_if(p, p.text), e);
   if (hovered) {
     const Colour white = opaque(255, 255, 255);
     const Shape outline[] = {
@@ -204,7 +225,8 @@ void draw_frame(App& app, const UiSnapshot& snap, const Palette& p, Host& host, 
   list->AddImage(host.texture(app.logo_texture), logo.Min, logo.Max);
 
   const float mid = card_mid_line(win, s, logo.Max.y);
-  const float measured = card_area(app, snap, p, host, win, s, sc.e, mid);
+  const float measured =
+      card_area(app, snap, p, host, win, s, sc.e, mid, card_height_limit(win, s, logo.Max.y));
   if (std::fabs(measured - app.card_height) > 0.5f) {
     app.card_height = measured;
     host.repaint();

@@ -277,6 +277,89 @@ TEST(Update, TheCardFollowsItsMeasuredHeightAFrameLate) {
   EXPECT_EQ(h.repaints, 2);
 }
 
+// A text of `n` characters as a hostile service might send it: words, markup,
+// line breaks, letters beyond ASCII.
+std::string long_text(std::size_t n, std::string_view piece) {
+  std::string text;
+  for (std::size_t k = 0; k < n; k += char_count(piece)) text += piece;
+  return text;
+}
+
+// Texts of 20,000 characters in every slot the window shows, written straight
+// into the record (as a writer that forgot to bound them would): no abort, a
+// bounded number of vertices, every glyph inside the window and inside its box,
+// and the card between the logo and the footer.
+TEST(LongTexts, StayInsideTheirBoxesAndKeepTheCardInTheWindow) {
+  const std::string words = long_text(20000, "<p>Página no encontrada</p>\n ñandú ");
+  const std::string one_word = long_text(20000, "x\xC3\xB1");
+  for (const ImVec2 size : {ImVec2(960, 600), ImVec2(860, 540)}) {
+    for (const bool busy : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << size.x << "x" << size.y << (busy ? " busy" : ""));
+      AppHarness h(size);
+      Settings settings;
+      settings.account = account::Offline{"Vandrelle"};
+      settings.event_code = "VERANO";
+      h.write_settings(settings);
+      platform::set_env_var("CORVIND_PREVIEW", "still");
+      h.start();
+      platform::set_env_var("CORVIND_PREVIEW", std::nullopt);
+      {
+        auto locked = lock_state(h.app->shared);
+        locked->busy = busy;
+        locked->progress = 0.5f;
+        locked->status = words;
+        locked->error = one_word;
+        locked->event = std::make_pair(Event{.id = "ev", .name = words}, std::nullopt);
+        locked->ads[1] = Ad{std::nullopt, one_word, ""};
+      }
+      h.frames(4);  // the card settles on its measured height
+
+      const ImRect win(0, 0, size.x, size.y);
+      const Scale sc = ui_scale(size.x, size.y);
+      const float s = sc.s;
+      const ImRect logo = logo_rect(win, s, static_cast<float>(h.app->logo_texture->width),
+                                    static_cast<float>(h.app->logo_texture->height));
+      const float footer_top = footer_rect(win, s).Min.y;
+      const float mid = card_mid_line(win, s, logo.Max.y);
+      const ImRect panel = card_panel_rect(win, s, mid, h.app->card_height);
+      EXPECT_GE(panel.Min.y, logo.Max.y);
+      EXPECT_LE(panel.Max.y, footer_top);
+      EXPECT_GE(mid - h.app->card_height / 2 + 12 * s, logo.Max.y);  // the card's first row
+
+      const ImDrawData* data = ImGui::GetDrawData();
+      EXPECT_LT(data->TotalVtxCount, 20000);
+      const ImTextureID font = ImGui::GetIO().Fonts->TexID;
+      const float column_left = column_centre_x(win) - kColumnWidth * s / 2;
+      const float column_right = column_left + kColumnWidth * s + sc.e / 2;  // and the shadow
+      const ImRect ad = ad_box_rect(win, s);
+      std::size_t glyphs = 0;
+      for (int i = 0; i < data->CmdListsCount; ++i) {
+        for (const auto& q : testing::drawn_quads(data->CmdLists[i])) {
+          // Filled rectangles use the atlas too, at its one white texel.
+          if (q.texture != font || q.uv_min.x == q.uv_max.x) continue;
+          ++glyphs;
+          ASSERT_TRUE(win.Contains(ImRect(q.min, q.max))) << q.min.x << "," << q.min.y;
+          if (q.min.y >= footer_top) continue;  // the disclaimer
+          if (q.min.x < size.x / 2) {
+            // The card's texts: name, event row, labels, status and error lines.
+            ASSERT_GE(q.min.x, column_left) << q.min.y;
+            ASSERT_LE(q.max.x, column_right) << q.min.y;
+            ASSERT_GE(q.min.y, logo.Max.y);
+          } else {
+            ASSERT_TRUE(ad.Contains(ImRect(q.min, q.max))) << q.min.x << "," << q.min.y;
+          }
+        }
+      }
+      EXPECT_GT(glyphs, 100u);
+      // The event row shows the name's front, cut, in its own button.
+      const std::string shown = one_line(words);
+      ASSERT_TRUE(h.has(shown));
+      const ImRect row = h.control(shown).rect;
+      EXPECT_FLOAT_EQ(row.GetHeight(), 36 * s);
+    }
+  }
+}
+
 TEST(Toggles, ThemeAndBackground) {
   AppHarness h;
   h.start();

@@ -34,6 +34,10 @@ float card_mid_line(const ImRect& w, float s, float logo_bottom) {
   return (logo_bottom + w.Max.y - 30 * s) / 2;
 }
 
+float card_height_limit(const ImRect& w, float s, float logo_bottom) {
+  return w.Max.y - 30 * s - logo_bottom;
+}
+
 ImRect card_panel_rect(const ImRect& w, float s, float mid, float measured) {
   const float half_w = kPanelWidth * s / 2;
   const float half_h = std::max(measured, 300 * s) / 2;

@@ -43,6 +43,8 @@ float column_centre_x(const ImRect& window);
 ImRect logo_rect(const ImRect& window, float s, float logo_width, float logo_height);
 // Halfway between the logo's bottom edge and the top of the footer.
 float card_mid_line(const ImRect& window, float s, float logo_bottom);
+// The tallest card whose panel stays between the logo and the footer.
+float card_height_limit(const ImRect& window, float s, float logo_bottom);
 // The frosted panel behind the card: 254 s wide, at least 300 s high.
 ImRect card_panel_rect(const ImRect& window, float s, float mid_line, float measured_height);
 

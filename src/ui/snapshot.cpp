@@ -1,5 +1,7 @@
 #include "ui/snapshot.h"
 
+#include "core/text.h"
+
 namespace corvind::ui {
 
 UiSnapshot snapshot_of(const SharedState& s) {
@@ -12,8 +14,9 @@ UiSnapshot snapshot_of(const SharedState& s) {
   snap.ads = {s.ads[0], s.ads[1]};
   if (s.event) {
     const auto& [event, picture] = *s.event;
-    snap.event_name = event.name;
-    if (picture) snap.event_ad = Ad{picture, event.name, event.url.value_or("")};
+    // The event keeps its name whole; what is shown is one bounded line.
+    snap.event_name = one_line(event.name);
+    if (picture) snap.event_ad = Ad{picture, *snap.event_name, event.url.value_or("")};
   }
   return snap;
 }

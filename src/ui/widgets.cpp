@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ui/fonts.h"
+#include "ui/text_fit.h"
 
 namespace corvind::ui {
 
@@ -89,8 +90,17 @@ float button_font_size(const ImVec2& size, float label_width, float u, float s) 
   return available < label_width ? f0 * available / label_width : f0;
 }
 
+std::string fitted_label(std::string_view label, const ImVec2& size, float s) {
+  const float f0 = std::min(0.42f * size.y, 22.0f * s);
+  ImFont* font = mono_font(f0);
+  const float room = (size.x - 8.0f * art_unit(s)) / kLabelMinShrink;
+  return cut_to_width(label, room, [&](std::string_view t) { return text_size(font, f0, t).x; });
+}
+
 void pixel_button(ImDrawList* list, const ImRect& r, std::string_view label, int style,
                   bool enabled, bool hovered, float s) {
+  const std::string fitted = fitted_label(label, r.GetSize(), s);
+  label = fitted;
   const float u = art_unit(s);
   ButtonColours c = button_colours(style, enabled);
   if (hovered) c.face = lighten(c.face);
@@ -131,23 +141,37 @@ std::array<Shape, 10> framed_image(const Palette& p, const ImRect& r, ImTextureI
   return shapes;
 }
 
-void shadow_text(bool shadow, std::string_view text, float size, Rgba8 colour, float u) {
+std::vector<std::string> text_lines(std::string_view text, float size, float width,
+                                    std::size_t max_lines) {
+  ImFont* font = mono_font(size);
+  return wrap_lines(text, width, max_lines,
+                    [&](std::string_view t) { return text_size(font, size, t).x; });
+}
+
+void shadow_text(bool shadow, std::string_view text, float size, Rgba8 colour, float u,
+                 std::size_t max_lines) {
   const float width = ImGui::GetContentRegionAvail().x;
   ImFont* font = mono_font(size);
-  const ImVec2 laid = text_size(font, size, text, width);
+  // Laid out here, line by line, so that no line is wider than the row and a
+  // long text takes a bounded number of them.
+  const std::vector<std::string> lines = text_lines(text, size, width, max_lines);
+  float block = 0.0f;
+  for (const std::string& line : lines) block = std::max(block, text_size(font, size, line).x);
   const ImVec2 cursor = ImGui::GetCursorScreenPos();
-  const ImRect row(cursor, cursor + ImVec2(width, laid.y));
+  const ImRect row(cursor, cursor + ImVec2(width, size * static_cast<float>(lines.size())));
   ImGui::ItemSize(row.GetSize());
   if (!ImGui::ItemAdd(row, 0) || text.empty()) return;
-  const ImVec2 at((row.Min.x + row.Max.x) / 2 - laid.x / 2, row.Min.y);
+  const ImVec2 at((row.Min.x + row.Max.x) / 2 - block / 2, row.Min.y);
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (shadow) {
-    list->AddText(font, size, at + ImVec2(u / 2, u / 2), im_colour(shadow_of(colour)), begin, end,
-                  width);
-  }
-  list->AddText(font, size, at, im_colour(colour), begin, end, width);
+  const auto paint_lines = [&](ImVec2 origin, Rgba8 c) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const char* begin = lines[i].data();
+      list->AddText(font, size, origin + ImVec2(0, size * static_cast<float>(i)), im_colour(c),
+                    begin, begin + lines[i].size());
+    }
+  };
+  if (shadow) paint_lines(at + ImVec2(u / 2, u / 2), shadow_of(colour));
+  paint_lines(at, colour);
 }
 
 }  // namespace corvind::ui

@@ -9,7 +9,10 @@
 #include <imgui_internal.h>  // ImRect
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/paint.h"
 #include "ui/palette.h"
@@ -52,10 +55,24 @@ void pixel_button(ImDrawList* list, const ImRect& rect, std::string_view label, 
 std::array<Shape, 10> framed_image(const Palette& palette, const ImRect& rect, ImTextureID texture,
                                    const ImRect& picture_rect, const ImRect& picture_uv, float u);
 
+// A label never shrinks below this share of its size: a longer one is cut
+// with "..." so that it fits at that size.
+inline constexpr float kLabelMinShrink = 0.5f;
+// The label a button shows: `label`, or its front cut to fit at the smallest size.
+std::string fitted_label(std::string_view label, const ImVec2& button_size, float s);
+
+// Lines a text takes in `width` at `size` (wrap_lines with the window's font):
+// at most `max_lines` for each "\n"-separated part, the last cut with "...".
+inline constexpr std::size_t kTextLines = 3;
+std::vector<std::string> text_lines(std::string_view text, float size, float width,
+                                    std::size_t max_lines = kTextLines);
+
 // Takes one row of the current window as wide as what is left of it and as
-// high as the wrapped text, and paints the text centred in it, over its
-// shadow half a unit right and down when `shadow` is set.
-void shadow_text(bool shadow, std::string_view text, float size, Rgba8 colour, float u);
+// high as the wrapped text (`max_lines` at most for each "\n"-separated part),
+// and paints the text centred in it, over its shadow half a unit right and
+// down when `shadow` is set.
+void shadow_text(bool shadow, std::string_view text, float size, Rgba8 colour, float u,
+                 std::size_t max_lines = kTextLines);
 
 ImU32 im_colour(Rgba8 c);
 

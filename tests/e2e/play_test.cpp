@@ -41,8 +41,11 @@ struct PlayRun : ::testing::Test {
   fs::path data = dir.root / "Corvind";
   SharedHandle shared = make_shared_state();
 
-  std::mutex lock;  // guards statuses
+  std::mutex lock;  // guards statuses, account_seen and mods_seen
   std::vector<Status_> statuses;
+  // The status shown by the first repaint that saw the account posted, and
+  // the first that saw the optional-mod list.
+  std::optional<std::string> account_seen, mods_seen;
   // Every repaint of a play run is requested while the shared record is locked
   // (the status operation and the final report), so reading it here is safe:
   // the record as each repaint saw it.
@@ -51,6 +54,8 @@ struct PlayRun : ::testing::Test {
     g->request_repaint = [this] {
       std::lock_guard<std::mutex> hold(lock);
       statuses.emplace_back(shared->state.status, shared->state.progress);
+      if (shared->state.signed_in && !account_seen) account_seen = shared->state.status;
+      if (!shared->state.optional_mods.empty() && !mods_seen) mods_seen = shared->state.status;
     };
     return g;
   }();
@@ -77,6 +82,7 @@ struct PlayRun : ::testing::Test {
       locked->busy = true;  // as the window sets it
     }
     statuses.clear();
+    account_seen = mods_seen = std::nullopt;
     play_worker(std::move(j));
   }
   // Consecutive reports of one batch's progress folded into one entry.
@@ -123,6 +129,9 @@ TEST_F(PlayRun, AnOfflineRunInstallsEverythingAndStartsJava) {
                                    "Actualizando mods (n/n)", "Abriendo Minecraft..."));
   EXPECT_EQ(statuses.front(), Status_("Verificando cuenta...", 0.0f));
   EXPECT_EQ(statuses.back(), Status_("Abriendo Minecraft...", 1.0f));  // the final report
+  // The account and the optional mods each ask for the frame that shows them.
+  EXPECT_EQ(account_seen, "Verificando cuenta...");
+  EXPECT_EQ(mods_seen, "Buscando actualizaciones...");
   std::set<std::string> mod_reports;
   for (const auto& [text, fraction] : statuses)
     if (text.starts_with("Actualizando mods")) mod_reports.insert(text);
@@ -281,6 +290,7 @@ TEST_F(PlayRun, ARefusedSavedCodeEndsTheRunAndTouchesNothing) {
   EXPECT_EQ(s->error, "Código no válido.");
   EXPECT_EQ(s->signed_in, player);
   EXPECT_THAT(statuses, ElementsAre(Status_("Verificando cuenta...", 0.0f),
+                                    Status_("Verificando cuenta...", 0.0f),  // the account
                                     Status_("Verificando código del evento...", 0.0f),
                                     Status_("Verificando código del evento...", 0.0f)));
   EXPECT_THAT(request_paths(), ElementsAre(world::redeem_path()));
