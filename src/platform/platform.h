@@ -141,7 +141,9 @@ bool duplicate_output(OutputFile& out, std::string* error);
 // inherited, without a console window, and returns at once: the child is never
 // waited for and keeps running when this process ends. The caller's handles
 // stay open (the child has its own copies). False, with the system's
-// description in `error`, when the child cannot be started.
+// description in `error`, when the child cannot be started, and with "un
+// argumento contiene un carácter nulo" when an argument holds a NUL character
+// (nothing is started then).
 bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::filesystem::path& working_dir, const OutputFile& output,
                     std::string* error);

@@ -23,6 +23,11 @@ std::optional<std::filesystem::path> find_executable(std::string* error);
 // once. True when it started.
 bool start_opener(const std::filesystem::path::string_type& target);
 
+// start_detached, once the arguments are known to be passable.
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& working_dir, const OutputFile& output,
+                    std::string* error);
+
 // ---- Shared by both sides (plain text work, tested on every system) ----
 
 // The text the folder picker is asked to start at, from the initial folder as
