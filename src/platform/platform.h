@@ -56,6 +56,13 @@ struct Captured {
 std::optional<Captured> run_capture(const std::filesystem::path& program,
                                     const std::vector<std::string>& args, std::string* error);
 
+// The whole of the regular file at `path` (a link is followed). Anything else
+// is refused without waiting on it, with "Is a directory" for a folder and
+// "Not a regular file" for the rest (a FIFO, a device, a socket): reading a
+// FIFO would wait until a writer came, and a device may never end. None, with
+// the system's description in `error`, when it cannot be read.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::string* error);
+
 // Opens `path` for writing whole, creating it or emptying it. With `owner_only`
 // the file is created readable and writable by its owner only (an existing one
 // is narrowed to that) because it holds secrets. Null on failure, with the

@@ -11,6 +11,10 @@
 
 namespace corvind::platform::side {
 
+// What read_regular_file says of a FIFO, a device or a socket, in the words of
+// the system's "Is a directory", which it gives for a folder.
+inline constexpr const char* kNotARegularFile = "Not a regular file";
+
 // Closes `h` unless it is kNoHandle, and sets it to kNoHandle.
 void close_handle(NativeHandle& h);
 
