@@ -28,16 +28,19 @@ char upper(char c) {
 }
 
 // Windows maps these names to devices whatever follows the first dot, and
-// ignores spaces before that dot.
+// ignores spaces before that dot. The port number of COM and LPT may be 0 to 9
+// or a superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3 in UTF-8).
 bool is_device_name(std::string_view component) {
   std::string_view base = component.substr(0, component.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  if (base.size() != 3 && base.size() != 4) return false;
   std::string name;
   for (const char c : base) name += upper(c);
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
-         name[3] >= '1' && name[3] <= '9';
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (name == device) return true;
+  if (!name.starts_with("COM") && !name.starts_with("LPT")) return false;
+  const std::string_view port = std::string_view(name).substr(3);
+  if (port.size() == 1) return port[0] >= '0' && port[0] <= '9';
+  return port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3";
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ namespace corvind {
 // - a component holding ":" (a drive prefix, or an alternate data stream on
 //   Windows), or ending in "." or " " (Windows drops those, so "x." is "x" and
 //   "... " could climb);
-// - a Windows device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, any letter
-//   case, with or without an extension).
+// - a Windows device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9 and
+//   LPT0-LPT9, COM and LPT with a superscript 1, 2 or 3; any letter case, with
+//   or without an extension).
 // The last two hold on every system, so that both builds accept the same paths.
 std::optional<std::vector<std::string_view>> inside_components(std::string_view path);
 

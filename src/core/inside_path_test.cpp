@@ -20,8 +20,9 @@ TEST(InsideComponents, SplitsAtBothSeparatorsAndDropsEmptyAndDotParts) {
       {"./config/x.toml", {"config", "x.toml"}},
       {"a..b/..c/.hidden", {"a..b", "..c", ".hidden"}},
       {"ñ pack/configuración.json5", {"ñ pack", "configuración.json5"}},
-      {"console/comx/com0/lpt10/nul_/aux-1.txt/conx",
-       {"console", "comx", "com0", "lpt10", "nul_", "aux-1.txt", "conx"}},
+      {"console/comx/com10/lpt10/nul_/aux-1.txt/conx/conin/conout$x/com\xc2\xb4",
+       {"console", "comx", "com10", "lpt10", "nul_", "aux-1.txt", "conx", "conin", "conout$x",
+        "com\xc2\xb4"}},
       {"1.20.1/1.20.1.json", {"1.20.1", "1.20.1.json"}},
   };
   for (const auto& c : cases) {
@@ -47,6 +48,9 @@ TEST(InsideComponents, RefusesWhatCouldLeaveOrNameTheFolder) {
        {"x.", "mods./x", "x ", "mods /x", "... /x", "a:b", "mods/a.jar:stream", "CON", "con.txt",
         "con.d/x", "mods/Nul.jar", "aux.tar.gz", "prn", "COM1", "com9.log", "LPT1", "lpt5.x/y",
         "NUL .txt"}},
+      {"is a device name that Windows also knows: COM0, LPT0, superscript digits, console",
+       {"COM0", "lpt0.txt", "mods/COM\xc2\xb9.jar", "com\xc2\xb2", "Lpt\xc2\xb3.log", "LPT\xc2\xb9",
+        "config/CONIN$", "conout$.txt", "Conin$ .x"}},
   };
   for (const auto& g : groups)
     for (const auto& path : g.paths) EXPECT_FALSE(inside_components(path)) << g.why << ": " << path;

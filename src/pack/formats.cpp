@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <sstream>
-#include <toml.hpp>
 
 #include "core/text.h"
+#include "pack/toml_library.h"  // toml++, configured
 
 namespace corvind::pack {
 
@@ -280,19 +280,19 @@ const Field<MetaToml> kMetaToml[] = {
      }},
 };
 
-// Parses and maps one document; library exceptions stop here.
+// Parses and maps one document; library exceptions stop here, those of the
+// library's own checks (TomlCheckFailed) while the record is read included.
 template <class R, std::size_t N>
 Result<R> read_document(std::string_view text, std::string_view name, const Field<R> (&fields)[N]) {
-  toml::table root;
   try {
-    root = toml::parse(text);
+    const toml::table root = toml::parse(text);
+    return read_record(root, name, fields);
   } catch (const toml::parse_error& e) {
     const auto& at = e.source().begin;
     return fail(format("{} at line {} column {}", e.description(), at.line, at.column));
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  return read_record(root, name, fields);
 }
 
 }  // namespace

@@ -266,6 +266,30 @@ TEST(PackFormats, HostileTomlGivesTheReadersError) {
   }
 }
 
+// Documents that failed a check inside the TOML library (an abort, or with
+// NDEBUG an assumption: undefined behaviour). In every build type the library's
+// check must end the reading with a refused document. CI also runs this in the
+// release build.
+TEST(PackFormats, AFailedCheckInsideTheTomlLibraryRefusesTheDocument) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"d=[}", "invalid TOML document"},
+      {"n=0984-05-27t:", "invalid TOML document"},
+      // Reaches no check of this copy of the library; kept for any that would.
+      {"n=395@-05-27 \xef\xbb\xbf",
+       "Error while parsing date: expected 4-digit year, saw '@' at line 1 column 6"},
+  };
+  const auto error_of = [](const auto& r) { return r ? std::string("accepted") : r.error(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(error_of(parse_pack_toml(c.text)), c.error);
+    EXPECT_EQ(error_of(parse_index_toml(c.text)), c.error);
+    EXPECT_EQ(error_of(parse_meta_toml(c.text)), c.error);
+  }
+}
+
 TEST(PackFormats, ReadsEveryDocumentOfTheRealPack) {
   const auto root = std::filesystem::path(CORVIND_FIXTURES) / "packs/austere";
   auto pack = parse_pack_toml(fixture_text(root / "pack.toml"));

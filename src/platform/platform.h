@@ -56,6 +56,13 @@ struct Captured {
 std::optional<Captured> run_capture(const std::filesystem::path& program,
                                     const std::vector<std::string>& args, std::string* error);
 
+// The whole of the regular file at `path` (a link is followed). Anything else
+// is refused without waiting on it, with "Is a directory" for a folder and
+// "Not a regular file" for the rest (a FIFO, a device, a socket): reading a
+// FIFO would wait until a writer came, and a device may never end. None, with
+// the system's description in `error`, when it cannot be read.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::string* error);
+
 // Opens `path` for writing whole, creating it or emptying it. With `owner_only`
 // the file is created readable and writable by its owner only (an existing one
 // is narrowed to that) because it holds secrets. Null on failure, with the
@@ -141,7 +148,9 @@ bool duplicate_output(OutputFile& out, std::string* error);
 // inherited, without a console window, and returns at once: the child is never
 // waited for and keeps running when this process ends. The caller's handles
 // stay open (the child has its own copies). False, with the system's
-// description in `error`, when the child cannot be started.
+// description in `error`, when the child cannot be started, and with "un
+// argumento contiene un carácter nulo" when an argument holds a NUL character
+// (nothing is started then).
 bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::filesystem::path& working_dir, const OutputFile& output,
                     std::string* error);

@@ -25,6 +25,20 @@ OutputFile::~OutputFile() {
   side::close_handle(second);
 }
 
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& working_dir, const OutputFile& output,
+                    std::string* error) {
+  // A NUL ends the text the system is given: the argument on POSIX, the whole
+  // command line on Windows, so the child would run with other arguments than
+  // these. The text reaches the player after the start's own words.
+  for (const std::string& arg : args)
+    if (arg.find('\0') != std::string::npos) {
+      if (error) *error = "un argumento contiene un carácter nulo";
+      return false;
+    }
+  return side::start_detached(program, args, working_dir, output, error);
+}
+
 std::optional<std::filesystem::path> executable_path(std::string* error) {
   struct Found {
     std::optional<std::filesystem::path> path;

@@ -11,6 +11,10 @@
 
 namespace corvind::platform::side {
 
+// What read_regular_file says of a FIFO, a device or a socket, in the words of
+// the system's "Is a directory", which it gives for a folder.
+inline constexpr const char* kNotARegularFile = "Not a regular file";
+
 // Closes `h` unless it is kNoHandle, and sets it to kNoHandle.
 void close_handle(NativeHandle& h);
 
@@ -22,6 +26,11 @@ std::optional<std::filesystem::path> find_executable(std::string* error);
 // streams go nowhere, it is never waited for and its handles are closed at
 // once. True when it started.
 bool start_opener(const std::filesystem::path::string_type& target);
+
+// start_detached, once the arguments are known to be passable.
+bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& working_dir, const OutputFile& output,
+                    std::string* error);
 
 // ---- Shared by both sides (plain text work, tested on every system) ----
 

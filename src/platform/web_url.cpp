@@ -41,9 +41,10 @@ bool is_web_url(std::string_view url) {
   const std::size_t at = authority.rfind('@');
   std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
   if (!host.empty() && host.front() == '[') {
+    // An IP literal: what stands between the brackets is the host ("[]" has none).
     const std::size_t close = host.find(']');
     if (close == std::string_view::npos) return false;
-    host = host.substr(0, close + 1);
+    host = host.substr(1, close - 1);
   } else {
     host = host.substr(0, host.find(':'));
   }

@@ -37,6 +37,8 @@ TEST(WebUrl, RefusesEverythingElse) {
       "https://user@/path",
       "https://:80/",
       "https://[::1/",
+      "http://[]",
+      "https://user@[]:80/x",
       " https://example.com",
       "https://example.com/a b",
       "https://example.com/\"x",

@@ -233,6 +233,21 @@ TEST_F(StartGame, JavaStartsInTheGameFolderAndEachStartEmptiesTheLog) {
             (std::vector<std::pair<std::string, float>>(2, {"Abriendo Minecraft...", 1.0f})));
 }
 
+// A NUL would end the command line on Windows (the arguments after it are
+// lost) and the argument on POSIX; an event's server address can carry one
+// through a JSON escape.
+TEST_F(StartGame, AnArgumentHoldingANulIsNotStarted) {
+  using namespace std::string_literals;
+  for (const std::string& server : {"mc.example.net\0--demo"s, "\0"s, "host:25565\0"s}) {
+    const Event event{"e", "E", {}, {}, {}, server, {}};
+    const Status started =
+        start_game(install, account::Offline{"A"}, event, data, game_dir, 4096, [](auto&&...) {});
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "No se pudo iniciar Java: un argumento contiene un carácter nulo");
+    EXPECT_EQ(slurp(log()), "");  // Java never ran
+  }
+}
+
 TEST_F(StartGame, FailuresAreTheSystemsTexts) {
   const auto start = [&] {
     return start_game(install, account::Offline{"A"}, std::nullopt, data, game_dir, 4096,

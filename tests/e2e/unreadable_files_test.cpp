@@ -1,5 +1,6 @@
 // A folder where the launcher expects a file must read as "no file" (defaults,
-// an empty cache, a document fetched again), never end the process.
+// an empty cache, a document fetched again), never end the process; so must a
+// FIFO, which a plain read would wait on until a writer came, for ever.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -51,7 +52,7 @@ struct UnreadableFiles : ::testing::Test {
   }
 };
 
-TEST_F(UnreadableFiles, AFolderInPlaceOfAFileCountsAsNoFile) {
+TEST_F(UnreadableFiles, AFolderOrAFifoInPlaceOfAFileCountsAsNoFile) {
   const std::string mc = game.mc;
   const fs::path versions = install_root / "versions";
   const fs::path asset_index = install_root / "assets" / "indexes" /
@@ -60,50 +61,72 @@ TEST_F(UnreadableFiles, AFolderInPlaceOfAFileCountsAsNoFile) {
     auto r = game::install_game(install_root, mc, game.loader, [](const std::string&, float) {});
     return r ? std::string("installed") : r.error();
   };
+  // A FIFO is replaced like any file once the document is fetched again.
   const struct {
     const char* file;
-    fs::path folder;
+    fs::path path;
     std::function<std::string()> read;
-    std::function<std::string()> expected;
+    std::function<std::string()> with_folder;
+    std::string with_fifo;
   } cases[] = {
       {"launcher.json", dir.root / "CorvindLauncher" / "launcher.json",
        [] { return load_settings() == Settings{} ? "defaults" : "a record"; },
-       [] { return "defaults"; }},
+       [] { return "defaults"; }, "defaults"},
       {"pack-state.json", dir.root / "play" / "pack-state.json",
        [&] {
          auto r =
              pack::resolve_pack(pack::default_pack_source(), dir.root / "play" / "pack-state.json");
          return r ? format("resolved {} entries", r->entries.size()) : r.error();
        },
-       [] { return "resolved 1 entries"; }},
+       [] { return "resolved 1 entries"; }, "resolved 1 entries"},
       {"version document", versions / mc / (mc + ".json"), install,
-       [&] { return write_error(versions / mc / (mc + ".json")); }},
+       [&] { return write_error(versions / mc / (mc + ".json")); }, "installed"},
       {"Fabric profile", versions / format("fabric-{}-{}.json", mc, game.loader), install,
-       [&] { return write_error(versions / format("fabric-{}-{}.json", mc, game.loader)); }},
-      {"asset index", asset_index, install, [&] { return write_error(asset_index); }},
+       [&] { return write_error(versions / format("fabric-{}-{}.json", mc, game.loader)); },
+       "installed"},
+      {"asset index", asset_index, install, [&] { return write_error(asset_index); }, "installed"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
+  const auto clean = [&] {
     fs::remove_all(dir.root / "CorvindLauncher");
     fs::remove_all(dir.root / "play");
     fs::remove_all(install_root);
-    fs::create_directories(c.folder / "inside");  // not empty, so nothing may replace it
-    EXPECT_EQ(c.read(), c.expected());
-    EXPECT_TRUE(fs::is_directory(c.folder / "inside"));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    clean();
+    fs::create_directories(c.path / "inside");  // not empty, so nothing may replace it
+    EXPECT_EQ(c.read(), c.with_folder());
+    EXPECT_TRUE(fs::is_directory(c.path / "inside"));
+    if (platform::is_windows()) continue;  // no FIFOs there
+    clean();
+    fs::create_directories(c.path.parent_path());
+    std::string error;
+    const auto made = platform::run_capture("/usr/bin/mkfifo", {path_text(c.path)}, &error);
+    ASSERT_TRUE(made && made->exit_code == 0) << error;
+    ASSERT_EQ(fs::status(c.path).type(), fs::file_type::fifo);
+    EXPECT_EQ(c.read(), c.with_fifo);
   }
-  // Without the folders, the same installation goes through.
-  fs::remove_all(install_root);
+  // Without them, the same installation goes through.
+  clean();
   EXPECT_EQ(install(), "installed");
 }
 
-TEST_F(UnreadableFiles, AFolderNamedByTheEndpointsVariableIsNamedInTheError) {
+TEST_F(UnreadableFiles, WhatTheEndpointsVariableNamesIsNamedInTheError) {
   const fs::path folder = dir.root / "endpoints.json";
   fs::create_directories(folder);
-  platform::set_env_var("CORVIND_ENDPOINTS", path_text(folder));
-  const Status s = init_endpoints_from_environment();
-  platform::set_env_var("CORVIND_ENDPOINTS", std::nullopt);
-  ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), format("CORVIND_ENDPOINTS: {}: Is a directory", folder.string()));
+  // A device reads as nothing at all, or without end: not a file either.
+  const fs::path device = platform::is_windows() ? "NUL" : "/dev/null";
+  const std::pair<fs::path, std::string> cases[] = {
+      {folder, "Is a directory"},
+      {device, "Not a regular file"},
+  };
+  for (const auto& [path, description] : cases) {
+    platform::set_env_var("CORVIND_ENDPOINTS", path_text(path));
+    const Status s = init_endpoints_from_environment();
+    platform::set_env_var("CORVIND_ENDPOINTS", std::nullopt);
+    ASSERT_FALSE(s) << path;
+    EXPECT_EQ(s.error(), format("CORVIND_ENDPOINTS: {}: {}", path_text(path), description));
+  }
 }
 
 }  // namespace

@@ -1112,8 +1112,9 @@
 #define TOML_LIFETIME_HOOKS 0
 #endif
 
-#ifdef NDEBUG
-#undef TOML_ASSERT
+// Corvind: a TOML_ASSERT or TOML_ASSERT_ASSUME defined before the include holds with NDEBUG too
+// (upstream drops the first and makes the second an assumption whenever NDEBUG is defined).
+#if defined(NDEBUG) && !defined(TOML_ASSERT)
 #define TOML_ASSERT(expr) static_assert(true)
 #endif
 #ifndef TOML_ASSERT
@@ -1124,10 +1125,12 @@ TOML_ENABLE_WARNINGS;
 #endif
 #define TOML_ASSERT(expr) assert(expr)
 #endif
+#ifndef TOML_ASSERT_ASSUME
 #ifdef NDEBUG
 #define TOML_ASSERT_ASSUME(expr) TOML_ASSUME(expr)
 #else
 #define TOML_ASSERT_ASSUME(expr) TOML_ASSERT(expr)
+#endif
 #endif
 
 #ifndef TOML_ENABLE_FLOAT16

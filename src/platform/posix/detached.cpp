@@ -49,9 +49,10 @@ bool duplicate_output(OutputFile& out, std::string* error) {
   return true;
 }
 
-bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::filesystem::path& working_dir, const OutputFile& output,
-                    std::string* error) {
+bool side::start_detached(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& working_dir, const OutputFile& output,
+                          std::string* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());

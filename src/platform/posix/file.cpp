@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/side.h"
 
 namespace corvind::platform {
 
@@ -14,6 +18,45 @@ void describe_errno(std::string* error) {
   if (error) *error = std::generic_category().message(errno);
 }
 }  // namespace
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::string* error) {
+  // Non-blocking: opening a FIFO for reading would otherwise wait for a
+  // writer. The type of what was opened decides, not a look at the path
+  // before, so that nothing can take the file's place in between.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    describe_errno(error);
+    return std::nullopt;
+  }
+  // Closes the file and gives none, with the description of `code`, or with
+  // `text` when there is no error code for the refusal.
+  const auto refuse = [&](int code, const char* text = nullptr) -> std::optional<std::string> {
+    if (error) *error = text ? text : std::generic_category().message(code);
+    ::close(fd);
+    return std::nullopt;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return refuse(errno);
+  if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
+  if (!S_ISREG(info.st_mode)) return refuse(0, side::kNotARegularFile);
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return refuse(errno);
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  } catch (const std::exception&) {  // no memory for the bytes
+    return refuse(ENOMEM);
+  }
+  ::close(fd);
+  return bytes;
+}
 
 std::FILE* open_for_write(const std::filesystem::path& path, bool owner_only, std::string* error) {
   // The mode is given at creation so that a secret is never readable by

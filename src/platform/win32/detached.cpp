@@ -50,9 +50,10 @@ bool duplicate_output(OutputFile& out, std::string* error) {
   return true;
 }
 
-bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::filesystem::path& working_dir, const OutputFile& output,
-                    std::string* error) {
+bool side::start_detached(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& working_dir, const OutputFile& output,
+                          std::string* error) {
   // A windowed launcher has no standard input to pass on; the game reads none.
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
