@@ -11,6 +11,7 @@
 #include "ui/fonts.h"
 #include "ui/frame.h"
 #include "ui/layout.h"
+#include "ui/text_sizes.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -19,9 +20,9 @@ namespace {
 
 // Text painted at a point in the monospace family; `align` places the point
 // within the text's box (0: left or top, 0.5: centre, 1: right or bottom).
-void text_at(ImDrawList* list, std::string_view text, float size, ImVec2 point, ImVec2 align,
+void text_at(ImDrawList* list, std::string_view text, float points, ImVec2 point, ImVec2 align,
              Rgba8 colour, std::optional<Rgba8> shadow, float e) {
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   const ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
   const ImVec2 at(point.x - box.x * align.x, point.y - box.y * align.y);
   if (shadow) {
@@ -54,11 +55,11 @@ void status_lines(const UiSnapshot& snap, const Palette& p, float s, float e) {
     } else {
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6 * s);
     }
-    shadow_text(p.text_shadow, snap.status, 10 * s, p.text_dim, e);
+    shadow_text(p.text_shadow, snap.status, kNoteText * s, p.text_dim, e);
   }
   if (snap.error) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6 * s);
-    shadow_text(p.text_shadow, *snap.error, 10 * s, p.error, e);
+    shadow_text(p.text_shadow, *snap.error, kNoteText * s, p.error, e);
   }
 }
 
@@ -95,10 +96,10 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
   const float cx = box.GetCenter().x;
   if (!ad) {
     const float cy = box.GetCenter().y;
-    text_at(list, "Espacio", 12 * s, ImVec2(cx, cy - 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
+    text_at(list, "Espacio", kLabelText * s, ImVec2(cx, cy - 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
             shadow_if(p, p.text_dim), e);
-    text_at(list, "publicitario", 12 * s, ImVec2(cx, cy + 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
-            shadow_if(p, p.text_dim), e);
+    text_at(list, "publicitario", kLabelText * s, ImVec2(cx, cy + 8 * s), ImVec2(0.5f, 0.5f),
+            p.text_dim, shadow_if(p, p.text_dim), e);
     return;
   }
   ImGui::SetCursorScreenPos(box.Min);
@@ -112,8 +113,8 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
         ImVec2(static_cast<float>(picture->width), static_cast<float>(picture->height)));
     list->AddImage(host.texture(picture), fit.Min, fit.Max);
   }
-  text_at(list, ad->title, 11 * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s), ImVec2(0.5f, 1.0f),
-          p.text, shadow_if(p, p.text), e);
+  text_at(list, ad->title, kDetailText * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s),
+          ImVec2(0.5f, 1.0f), p.text, shadow_if(p, p.text), e);
   if (hovered) {
     const Colour white = opaque(255, 255, 255);
     const Shape outline[] = {
@@ -179,8 +180,8 @@ void footer(App& app, Host& host, const ImRect& win, const Scale& sc) {
     if (b.clicked) host.open_link(links[k].url);
   }
   text_at(list, "No afiliado a Mojang Studios ni a Microsoft. Minecraft es una marca de Mojang AB.",
-          9 * sc.s, ImVec2(win.Max.x - 10 * sc.s, win.Max.y - 15 * sc.s), ImVec2(1.0f, 0.5f),
-          Rgba8{220, 220, 220}, Rgba8{55, 55, 55}, sc.e);
+          kVersionText * sc.s, ImVec2(win.Max.x - 10 * sc.s, win.Max.y - 15 * sc.s),
+          ImVec2(1.0f, 0.5f), Rgba8{220, 220, 220}, Rgba8{55, 55, 55}, sc.e);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/frame.h"
 #include "ui/install_dir.h"
 #include "ui/layout.h"
+#include "ui/text_sizes.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -25,9 +26,9 @@ ImRect allocate(ImVec2 size) {
   return r;
 }
 
-void centred_text(ImDrawList* list, std::string_view text, float size, ImVec2 centre,
+void centred_text(ImDrawList* list, std::string_view text, float points, ImVec2 centre,
                   ImU32 colour) {
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   const ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
   list->AddText(font, size, centre - box * 0.5f, colour, text.data(), text.data() + text.size());
 }
@@ -51,9 +52,9 @@ void memory_slider(Settings& settings, float s, float e) {
   const float knob = knob_left(settings.ram_mb, r.Min.x, r.GetWidth(), e);
   pixel_button(list, ImRect(knob, r.Min.y, knob + 8 * e, r.Max.y), "", kGrey, true, hovered, s);
   const std::string label = format("RAM: {} GB", ram_label_gb(settings.ram_mb));
-  centred_text(list, label, 12 * s, r.GetCenter() + ImVec2(e / 2, e / 2),
+  centred_text(list, label, kLabelText * s, r.GetCenter() + ImVec2(e / 2, e / 2),
                IM_COL32(63, 63, 63, 255));
-  centred_text(list, label, 12 * s, r.GetCenter(), IM_COL32_WHITE);
+  centred_text(list, label, kLabelText * s, r.GetCenter(), IM_COL32_WHITE);
 }
 
 void path_box(const std::string& folder, float s, float e) {
@@ -61,8 +62,7 @@ void path_box(const std::string& folder, float s, float e) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const Colour black = opaque(0, 0, 0);
   paint(list, pixel_frame(r, e, black, black, black, opaque(160, 160, 160)));
-  const float size = 10 * s;
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(kNoteText * s);
   const auto measure = [&](std::string_view t) {
     return font->CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
   };
@@ -87,7 +87,7 @@ void optional_mods(App& app, float s) {
     ImGui::PushID(path.c_str());
     // An empty description would show as an empty box.
     const char* tooltip = mod.description.empty() ? nullptr : mod.description.c_str();
-    if (button(label.c_str(), ImVec2(kColumnWidth * s, 26 * s), kGrey, true, s, tooltip)) {
+    if (button(label.c_str(), ImVec2(kColumnWidth * s, kRowHeight * s), kGrey, true, s, tooltip)) {
       app.settings.optional[path] = !state;
       save_settings(app.settings);
     }
@@ -100,27 +100,27 @@ void optional_mods(App& app, float s) {
 
 void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host, float s) {
   const float e = art_unit(s);
-  shadow_text(p.text_shadow, "Opciones", 20 * s, p.text, e);
+  shadow_text(p.text_shadow, "Opciones", kTitleText * s, p.text, e);
   space(12 * s);
   memory_slider(app.settings, s, e);
   space(4 * s);
-  shadow_text(p.text_shadow, "Recomendado 4-8 GB", 10 * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Recomendado 4-8 GB", kNoteText * s, p.text_dim, e);
   space(10 * s);
-  shadow_text(p.text_shadow, "Carpeta del juego", 12 * s, p.text, e);
+  shadow_text(p.text_shadow, "Carpeta del juego", kLabelText * s, p.text, e);
   space(4 * s);
   const std::filesystem::path folder = data_dir(app.settings.install_dir);
   path_box(path_text(folder), s, e);
   space(6 * s);
-  install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, 26 * s, snap.busy, s, folder,
+  install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, kRowHeight * s, snap.busy, s, folder,
                   app.settings, host.folder);
-  shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", 10 * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", kNoteText * s, p.text_dim, e);
   optional_mods(app, s);
   space(10 * s);
-  if (button("Listo", ImVec2(kColumnWidth * s, 1.15f * 26 * s), kGreen, true, s)) {
+  if (button("Listo", ImVec2(kColumnWidth * s, kDoneHeight * s), kGreen, true, s)) {
     app.show_options = false;
   }
   space(4 * s);
-  shadow_text(p.text_shadow, "Launcher v0.0.4", 9 * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Launcher v0.0.4", kVersionText * s, p.text_dim, e);
 }
 
 }  // namespace corvind::ui

@@ -8,10 +8,11 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "ui/frame.h"
+#include "ui/layout.h"
 
 namespace corvind::ui::testing {
 
-AppHarness::AppHarness(ImVec2 display) : gui(display) {
+AppHarness::AppHarness(ImVec2 display) : gui(display, ui_scale(display.x, display.y).s) {
   platform::set_env_var("APPDATA", path_text(user.root));
   platform::set_env_var("CORVIND_PREVIEW", std::nullopt);
   platform::set_env_var("CORVIND_SHOT", std::nullopt);
