@@ -77,15 +77,20 @@ int main(int argc, char** argv) {
   corvind::world::serve_ads(*world);
   if (auto served = corvind::world::serve_mod_pack(*world); !served)
     std::cerr << "corvind-world: no default pack served: " << served.error() << "\n";
-  // One event code, VERANO, for the event dialog: its pack is the default
-  // pack, its picture the left ad's.
+  // Two event codes: VERANO for the event dialog, NUEVO for a name beyond
+  // Latin-1. Their pack is the default pack, their picture the left ad's.
   corvind::Event summer;
   summer.id = "verano";
   summer.name = "Torneo de verano";
   summer.image = world->url("/launcher/ads/left.png");
   summer.url = "https://corvind.invalid/verano";
   summer.pack.url = world->url("/pack/pack.toml");
-  corvind::world::serve_redeem(*world, {{"VERANO", corvind::world::event_reply(summer)}});
+  corvind::Event new_year = summer;
+  new_year.id = "nuevo";
+  new_year.name = "Año Nuevo — Świąteczny ★";
+  new_year.url = "https://corvind.invalid/nuevo";
+  corvind::world::serve_redeem(*world, {{"VERANO", corvind::world::event_reply(summer)},
+                                        {"NUEVO", corvind::world::event_reply(new_year)}});
   corvind::world::GameShape game;
   game.loader = "0.16.13";
   if (auto served = corvind::world::serve_game(*world, game); !served)
