@@ -357,7 +357,8 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (loop.screenshot_wanted && fb_w > 0 && fb_h > 0) {
+    // A screenshot shows the window as it stays: with every glyph baked.
+    if (loop.screenshot_wanted && baked_all_glyphs() && fb_w > 0 && fb_h > 0) {
       loop.screenshot_wanted = false;
       host.screenshot = read_framebuffer(fb_w, fb_h);
       loop.frames_wanted = std::max(loop.frames_wanted, 1);
