@@ -68,7 +68,7 @@ TEST(EmbeddedAssets, UndecodableBytesGiveNothing) {
 }
 
 TEST(Fonts, BakedAtTheLayoutSizesOfTheCurrentScale) {
-  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f);
+  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f, Glyphs::All);
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   EXPECT_EQ(mono_font_ttf().size(), 210192u);
   for (float s : {0.8f, 1.0f, 1.25f, 1.6f}) {
@@ -98,7 +98,7 @@ TEST(Fonts, EveryCodePointOfTheFontIsBakedAtEverySize) {
   const std::vector<ImWchar>& codes = font_code_points();
   const auto above = std::count_if(codes.begin(), codes.end(), [](ImWchar c) { return c > 0xFF; });
   EXPECT_EQ(above, 1285);  // Monocraft 4.2: Latin Extended, Greek, Cyrillic, symbols
-  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f);
+  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f, Glyphs::All);
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   for (const ImFont* font : atlas.Fonts) {
     for (ImWchar c : codes) {
@@ -109,7 +109,6 @@ TEST(Fonts, EveryCodePointOfTheFontIsBakedAtEverySize) {
     EXPECT_NE(font->FindGlyph(0x4E00), nullptr);
   }
   // A first atlas of Latin-1 alone holds the same glyphs up to U+00FF.
-  gui.set_scale(1.0f);
   ImFontAtlas latin;
   bake_fonts(latin, 1.0f, Glyphs::Latin1);
   EXPECT_NE(latin.Fonts[0]->FindGlyphNoFallback(U'ó'), nullptr);

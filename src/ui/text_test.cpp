@@ -112,7 +112,7 @@ TEST(Text, EveryLabelIsDrawnAtABakedSize) {
 }
 
 TEST(Text, NamesBeyondLatin1AreDrawnWithTheirOwnGlyphs) {
-  AppHarness h;
+  AppHarness h(ImVec2(960, 600), Glyphs::All);
   h.start();
   const std::string name = "Año Nuevo — Świąteczny ★";
   h.app->settings.account = account::Offline{"Vandrelle"};

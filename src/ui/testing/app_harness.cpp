@@ -12,7 +12,8 @@
 
 namespace corvind::ui::testing {
 
-AppHarness::AppHarness(ImVec2 display) : gui(display, ui_scale(display.x, display.y).s) {
+AppHarness::AppHarness(ImVec2 display, Glyphs glyphs)
+    : gui(display, ui_scale(display.x, display.y).s, glyphs) {
   platform::set_env_var("APPDATA", path_text(user.root));
   platform::set_env_var("CORVIND_PREVIEW", std::nullopt);
   platform::set_env_var("CORVIND_SHOT", std::nullopt);

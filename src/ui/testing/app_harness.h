@@ -44,15 +44,16 @@ struct AppHarness {
   int closes = 0, minimises = 0, screenshots_asked = 0, repaints = 0;
   std::vector<double> repaint_delays;
   std::vector<int> exits;
-  std::vector<std::filesystem::path> picks;          // initial folders of the dialog
-  std::optional<std::filesystem::path> pick_answer;  // none: cancelled
+  std::vector<std::filesystem::path> picks;           // initial folders of the dialog
+  std::optional<std::filesystem::path> pick_answer;   // none: cancelled
   std::vector<std::filesystem::path> opened_folders;  // "Abrir"
   std::vector<std::string> links;
   int replaced_pictures = 0;
   std::map<std::string, Control> controls;  // as the last frame drew them
   std::unique_ptr<App> app;
 
-  explicit AppHarness(ImVec2 display = ImVec2(960, 600));
+  // The fonts baked for the display's UI scale.
+  explicit AppHarness(ImVec2 display = ImVec2(960, 600), Glyphs glyphs = Glyphs::Latin1);
   ~AppHarness();
 
   std::filesystem::path settings_file() const;
