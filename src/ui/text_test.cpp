@@ -1,6 +1,8 @@
 // The window's texts as drawn: every glyph at the size it was baked at (its
 // texels meet the screen's pixels one to one), and characters beyond Latin-1
 // drawn with their own glyphs.
+#include "core/text.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -117,7 +119,7 @@ TEST(Text, NamesBeyondLatin1AreDrawnWithTheirOwnGlyphs) {
   const std::string name = "Año Nuevo — Świąteczny ★";
   h.app->settings.account = account::Offline{"Vandrelle"};
   h.app->settings.event_code = "NUEVO";
-  h.app->settings.install_dir = std::filesystem::path("/home/Łukasz/Пример");
+  h.app->settings.install_dir = path_from_utf8("/home/Łukasz/Пример");
   {
     auto locked = lock_state(h.app->shared);
     locked->event = {Event{.id = "nuevo", .name = name}, std::nullopt};
