@@ -2,17 +2,13 @@
 //
 //   window_bench first-frame      time from the start of a new launcher process to
 //                                 the first frame shown in a real window (run it
-//                                 under Xvfb), the video thread running: this
-//                                 program started again, so that starting the
-//                                 process and linking its libraries are counted
+//                                 under Xvfb), the video thread running, counted
+//                                 as first_frame.h says
 //   window_bench update [FRAMES]  CPU time of one frame update with the video on at
 //                                 960 x 600, in a headless Dear ImGui context: the
 //                                 layout and the draw lists, the video pictures taken
 //                                 from the real video thread, nothing sent to a GPU
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "first_frame.h"
 #include "ui/frame.h"
 #include "ui/testing/app_harness.h"
 #include "ui/window.h"
@@ -37,16 +34,14 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The window of a process started at `spawned` (nanoseconds of the steady
-// clock, which every process of the machine shares).
+// The window of a process started at `spawned` (first_frame.h).
 int first_frame_of_child(const char* spawned) {
-  const Clock::time_point at{Clock::duration{std::strtoll(spawned, nullptr, 10)}};
+  const auto at = corvind::bench::spawned_at(spawned);
   double from_start = 0, from_main = 0;
   const int code = corvind::ui::run_window(false, [&](int frames) {
     if (frames == 1) {
-      const Clock::time_point now = Clock::now();
-      from_start = std::chrono::duration<double, std::milli>(now - at).count();
-      from_main = std::chrono::duration<double, std::milli>(now - started).count();
+      from_start = corvind::bench::ms_since(at);
+      from_main = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     }
     return false;
   });
@@ -56,21 +51,6 @@ int first_frame_of_child(const char* spawned) {
       "under 300 ms)\n",
       from_start, from_main);
   return 0;
-}
-
-int first_frame(const char* self) {
-  const std::string spawned = std::to_string(Clock::now().time_since_epoch().count());
-  std::string program = self, mode = "first-frame-child";
-  std::string at = spawned;
-  char* args[] = {program.data(), mode.data(), at.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0) {
-    std::perror("posix_spawn");
-    return 1;
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return 1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 int update_cost(int frames) {
@@ -110,7 +90,7 @@ int update_cost(int frames) {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "first-frame") return first_frame(argv[0]);
+  if (what == "first-frame") return corvind::bench::spawn_timed(argv[0], "first-frame-child");
   if (what == "first-frame-child" && argc > 2) return first_frame_of_child(argv[2]);
   if (what == "update") return update_cost(argc > 2 ? std::atoi(argv[2]) : 200);
   std::fprintf(stderr, "usage: window_bench first-frame | update [FRAMES]\n");

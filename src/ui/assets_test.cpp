@@ -68,24 +68,55 @@ TEST(EmbeddedAssets, UndecodableBytesGiveNothing) {
 }
 
 TEST(Fonts, BakedAtTheLayoutSizesOfTheCurrentScale) {
-  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f);
+  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f, Glyphs::All);
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   EXPECT_EQ(mono_font_ttf().size(), 210192u);
   for (float s : {0.8f, 1.0f, 1.25f, 1.6f}) {
     gui.set_scale(s);
     EXPECT_FLOAT_EQ(baked_scale(), s);
-    for (float points : {9.0f, 10.0f, 12.0f, 16.0f, 26.0f, 26 * 0.42f}) {
-      EXPECT_FLOAT_EQ(mono_font(points * s)->FontSize, points * s) << points << " at " << s;
+    EXPECT_TRUE(baked_all_glyphs());
+    // Texts, and the labels of the 26, 29.9, 30, 36, 39 and 25.5 point buttons.
+    for (float points : {9.0f, 10.0f, 11.0f, 12.0f, 14.0f, 16.0f, 20.0f, 26.0f, 26 * 0.42f,
+                         29.9f * 0.42f, 30 * 0.42f, 36 * 0.42f, 39 * 0.42f, 25.5f * 0.42f}) {
+      const TextFont f = text_font(points * s);
+      EXPECT_NEAR(f.font->FontSize, points * s, 1e-3f) << points << " at " << s;
+      EXPECT_EQ(f.size, f.font->FontSize) << "drawn at its own size";
     }
     // The toolkit's default font is the embedded font at 14 s.
     EXPECT_FLOAT_EQ(atlas.Fonts[0]->FontSize, 14 * s);
-    EXPECT_EQ(atlas.Fonts[0]->FindGlyphNoFallback(U'ó') != nullptr, true);
+    EXPECT_EQ(atlas.Fonts.Size, static_cast<int>(font_sizes(s).size()));
   }
   EXPECT_FALSE(bake_fonts(atlas, 1.6f));  // same scale: nothing to do
   EXPECT_TRUE(bake_fonts(atlas, 1.2f));
   EXPECT_TRUE(bake_fonts(atlas, 2.5f));  // clamped to the range...
   EXPECT_FLOAT_EQ(baked_scale(), 1.6f);
   EXPECT_FALSE(bake_fonts(atlas, 1.7f));  // ...so this is the same scale
+  EXPECT_FALSE(bake_fonts(atlas, 1.6f, Glyphs::Latin1)) << "all glyphs hold Latin-1";
+}
+
+TEST(Fonts, EveryCodePointOfTheFontIsBakedAtEverySize) {
+  const std::vector<ImWchar>& codes = font_code_points();
+  const auto above = std::count_if(codes.begin(), codes.end(), [](ImWchar c) { return c > 0xFF; });
+  EXPECT_EQ(above, 1285);  // Monocraft 4.2: Latin Extended, Greek, Cyrillic, symbols
+  testing::HeadlessGui gui(ImVec2(960, 600), 1.0f, Glyphs::All);
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  for (const ImFont* font : atlas.Fonts) {
+    for (ImWchar c : codes) {
+      ASSERT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c << " at " << font->FontSize;
+    }
+    // One the font lacks (a CJK ideograph) shows the fallback glyph.
+    EXPECT_EQ(font->FindGlyphNoFallback(0x4E00), nullptr);
+    EXPECT_NE(font->FindGlyph(0x4E00), nullptr);
+  }
+  // A first atlas of Latin-1 alone holds the same glyphs up to U+00FF.
+  ImFontAtlas latin;
+  bake_fonts(latin, 1.0f, Glyphs::Latin1);
+  EXPECT_NE(latin.Fonts[0]->FindGlyphNoFallback(U'ó'), nullptr);
+  EXPECT_EQ(latin.Fonts[0]->FindGlyphNoFallback(0x0141), nullptr);
+  const ImFontGlyph* here = latin.Fonts[3]->FindGlyphNoFallback('W');
+  const ImFontGlyph* there = atlas.Fonts[3]->FindGlyphNoFallback('W');
+  EXPECT_EQ(here->X1 - here->X0, there->X1 - there->X0);
+  EXPECT_EQ(here->AdvanceX, there->AdvanceX);
 }
 
 }  // namespace

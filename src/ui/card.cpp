@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "ui/layout.h"
 #include "ui/skin_preview.h"
+#include "ui/text_sizes.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -93,16 +94,16 @@ void submit_code(App& app, Host& host) {
 
 void signed_out(App& app, Host& host, const Palette& p, float s, float w, bool busy,
                 const std::optional<DeviceCode>& device_code) {
-  const float u = art_unit(s), b = 30 * s;
+  const float u = art_unit(s), b = kButtonHeight * s;
   if (device_code) {
-    line(p, format("Abre {}\ny escribe el código:", device_code->verification_uri), 12 * s,
+    line(p, format("Abre {}\ny escribe el código:", device_code->verification_uri), kLabelText * s,
          p.text_dim, u);
     space(8 * s);
-    line(p, device_code->user_code, 26 * s, p.text, u);
-    line(p, "(ya está copiado)", 11 * s, p.text_dim, u);
+    line(p, device_code->user_code, kCodeText * s, p.text, u);
+    line(p, "(ya está copiado)", kDetailText * s, p.text_dim, u);
     return;
   }
-  line(p, "Inicia sesión para jugar", 12 * s, p.text_dim, u);
+  line(p, "Inicia sesión para jugar", kLabelText * s, p.text_dim, u);
   space(10 * s);
   if (button("Cuenta Microsoft", ImVec2(w, b), kGrey, !busy, s)) {
     {
@@ -113,13 +114,13 @@ void signed_out(App& app, Host& host, const Palette& p, float s, float w, bool b
     host.jobs.sign_in(host.gui, app.shared);
   }
   space(10 * s);
-  line(p, "o modo offline (pruebas):", 11 * s, p.text_dim, u);
+  line(p, "o modo offline (pruebas):", kDetailText * s, p.text_dim, u);
   space(4 * s);
   const bool lost_focus = text_field("##offline", app.offline_name, "Tu nombre", ImVec2(w, b),
-                                     14 * s, std::round(8 * s), kOfflineNameLimit);
+                                     kFieldText * s, std::round(8 * s), kOfflineNameLimit);
   const bool valid = offline_name_valid(app.offline_name);
   if (!app.offline_name.empty() && !valid) {
-    line(p, "3-16 letras, números o _", 10 * s, p.error, u);
+    line(p, "3-16 letras, números o _", kNoteText * s, p.error, u);
   }
   space(6 * s);
   const bool clicked = button("Entrar", ImVec2(w, b), kGrey, valid, s);
@@ -131,19 +132,20 @@ void signed_out(App& app, Host& host, const Palette& p, float s, float w, bool b
 
 void event_area(App& app, Host& host, const Palette& p, float s, float w, bool busy,
                 const std::optional<std::string>& event_name) {
-  const float u = art_unit(s), b = 30 * s, gap = 6 * s;
+  const float u = art_unit(s), b = kButtonHeight * s, gap = 6 * s;
   if (app.settings.event_code && !app.show_event_dialog) {
     const std::string label = event_name ? *event_name : "Cargando evento...";
-    if (button(label.c_str(), ImVec2(w, 1.2f * b), kDark, !busy, s, "Cambiar o quitar el evento")) {
+    if (button(label.c_str(), ImVec2(w, kEventHeight * s), kDark, !busy, s,
+               "Cambiar o quitar el evento")) {
       app.show_event_dialog = true;
       app.event_code_input.clear();
     }
     return;
   }
   bool submit = false;
-  event_code_row(gap, app.event_code_input, s, w, 70 * s, 1.2f * b, busy, submit);
+  event_code_row(gap, app.event_code_input, s, w, 70 * s, kEventHeight * s, busy, submit);
   if (!app.event_code_input.empty() && !event_code_valid(app.event_code_input)) {
-    line(p, "Entre 4 y 256 caracteres", 10 * s, p.error, u);
+    line(p, "Entre 4 y 256 caracteres", kNoteText * s, p.error, u);
   }
   if (app.settings.event_code) {
     space(4 * s);
@@ -154,17 +156,17 @@ void event_area(App& app, Host& host, const Palette& p, float s, float w, bool b
 
 void signed_in(App& app, Host& host, const Palette& p, float s, float w, bool busy,
                const std::optional<std::string>& event_name) {
-  const float u = art_unit(s), b = 30 * s;
+  const float u = art_unit(s);
   skin_preview(app, host, w, s);
   space(6 * s);
   const Account& account = *app.settings.account;
-  line(p, one_line(account_name(account)), 16 * s, p.text, u);
-  line(p, std::holds_alternative<account::Microsoft>(account) ? "Premium" : "No premium", 11 * s,
-       p.text_dim, u);
+  line(p, one_line(account_name(account)), kNameText * s, p.text, u);
+  line(p, std::holds_alternative<account::Microsoft>(account) ? "Premium" : "No premium",
+       kDetailText * s, p.text_dim, u);
   space(10 * s);
   event_area(app, host, p, s, w, busy, event_name);
   space(6 * s);
-  const ImVec2 play(w, 1.3f * b);
+  const ImVec2 play(w, kPlayHeight * s);
   if (busy) {
     button("Preparando...", play, kGreen, false, s);
   } else if (button("Jugar", play, kGreen, true, s)) {
@@ -208,7 +210,7 @@ void draw_center_panel(App& app, Host& host, const Palette& palette, float s, fl
     signed_out(app, host, palette, s, w, busy, device_code);
   }
   space(6 * s);
-  top_menu(6 * s, w, app.settings.account.has_value(), 30 * s, busy, s, app.settings,
+  top_menu(6 * s, w, app.settings.account.has_value(), kButtonHeight * s, busy, s, app.settings,
            app.show_options);
 }
 
@@ -228,7 +230,7 @@ void event_code_row(float gap, std::string& input, float s, float w, float butto
                     float height, bool busy, bool& submit) {
   const bool lost_focus =
       text_field("##code", input, "Código de evento", ImVec2(w - button_width - gap, height),
-                 12 * s, std::round(8 * s), kEventCodeLimit);
+                 kLabelText * s, std::round(8 * s), kEventCodeLimit);
   if (ImGui::IsItemHovered()) {
     ImGui::SetTooltip("El código público o privado que te dio quien organiza el evento");
   }
@@ -240,7 +242,7 @@ void event_code_row(float gap, std::string& input, float s, float w, float butto
 
 void event_dialog_buttons(float gap, float button_width, float b, float s, App& app, bool busy,
                           Host& host) {
-  const ImVec2 size(button_width, 0.85f * b);
+  const ImVec2 size(button_width, kDialogHeight / kButtonHeight * b);
   if (button("Cancelar", size, kGrey, true, s)) app.show_event_dialog = false;
   ImGui::SameLine(0, gap);
   if (button("Quitar evento", size, kGrey, !busy, s, "Volver al pack de Corvind")) {

@@ -122,8 +122,8 @@ TEST(CardSignedOut, TheTextCursorIsTwoPointsWide) {
   h.click("##offline");
   h.type("Va");
   const ImRect field = h.control("##offline").rect;
-  const ImFont* font = mono_font(14);
-  const float typed = font->CalcTextSizeA(14, FLT_MAX, 0, "Va").x;
+  const TextFont font = text_font(14);
+  const float typed = font.font->CalcTextSizeA(font.size, FLT_MAX, 0, "Va").x;
   auto cursors = text_cursors(field);
   ASSERT_EQ(cursors.size(), 1u);
   // Where the next character goes, past the margin of 8 and the text.

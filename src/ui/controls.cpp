@@ -114,7 +114,7 @@ Pressed icon_button(const char* id, const ImRect& rect, int style, float s, cons
 
 bool text_field(const char* id, std::string& text, const char* hint, ImVec2 size, float font_size,
                 float margin, int limit) {
-  ImFont* font = mono_font(font_size);
+  ImFont* font = text_font(font_size).font;
   ImGui::PushFont(font);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                       ImVec2(margin, std::max(0.0f, (size.y - font->FontSize) / 2)));

@@ -13,6 +13,7 @@
 #include "ui/layout.h"
 #include "ui/options_rows.h"
 #include "ui/text_fit.h"
+#include "ui/text_sizes.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -21,9 +22,9 @@ namespace {
 
 // Text painted at a point in the monospace family; `align` places the point
 // within the text's box (0: left or top, 0.5: centre, 1: right or bottom).
-void text_at(ImDrawList* list, std::string_view text, float size, ImVec2 point, ImVec2 align,
+void text_at(ImDrawList* list, std::string_view text, float points, ImVec2 point, ImVec2 align,
              Rgba8 colour, std::optional<Rgba8> shadow, float e) {
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   const ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
   const ImVec2 at(point.x - box.x * align.x, point.y - box.y * align.y);
   if (shadow) {
@@ -41,7 +42,7 @@ std::optional<Rgba8> shadow_if(const Palette& p, Rgba8 colour) {
 // The status and error lines take at most `room` in height: each has up to
 // three lines, the status giving way first, and never fewer than one.
 void status_lines(const UiSnapshot& snap, const Palette& p, float s, float e, float room) {
-  const float size = 10 * s, width = kColumnWidth * s, gap = 2 * s;
+  const float size = kNoteText * s, width = kColumnWidth * s, gap = 2 * s;
   const auto count = [&](const std::string& text) { return text_lines(text, size, width).size(); };
   std::size_t status = snap.status.empty() ? 0 : count(snap.status);
   std::size_t error = snap.error ? count(*snap.error) : 0;
@@ -112,10 +113,10 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
   const float cx = box.GetCenter().x;
   if (!ad) {
     const float cy = box.GetCenter().y;
-    text_at(list, "Espacio", 12 * s, ImVec2(cx, cy - 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
+    text_at(list, "Espacio", kLabelText * s, ImVec2(cx, cy - 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
             shadow_if(p, p.text_dim), e);
-    text_at(list, "publicitario", 12 * s, ImVec2(cx, cy + 8 * s), ImVec2(0.5f, 0.5f), p.text_dim,
-            shadow_if(p, p.text_dim), e);
+    text_at(list, "publicitario", kLabelText * s, ImVec2(cx, cy + 8 * s), ImVec2(0.5f, 0.5f),
+            p.text_dim, shadow_if(p, p.text_dim), e);
     return;
   }
   ImGui::SetCursorScreenPos(box.Min);
@@ -129,13 +130,15 @@ void ad_box(const Palette& p, const UiSnapshot& snap, Host& host, TextureHandle&
         ImVec2(static_cast<float>(picture->width), static_cast<float>(picture->height)));
     list->AddImage(host.texture(picture), fit.Min, fit.Max);
   }
-  ImFont* title_font = mono_font(11 * s);
+  const TextFont title_font = text_font(kDetailText * s);
   const std::string title =
       cut_to_width(ad->title, box.GetWidth() - 6 * e, [&](std::string_view t) {
-        return title_font->CalcTextSizeA(11 * s, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+        return title_font.font
+            ->CalcTextSizeA(title_font.size, FLT_MAX, 0, t.data(), t.data() + t.size())
+            .x;
       });
-  text_at(list, title, 11 * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s), ImVec2(0.5f, 1.0f), p.text,
-          shadow_if(p, p.text), e);
+  text_at(list, title, kDetailText * s, ImVec2(cx, box.Max.y - 3 * e - 4 * s),
+          ImVec2(0.5f, 1.0f), p.text, shadow_if(p, p.text), e);
   if (hovered) {
     const Colour white = opaque(255, 255, 255);
     const Shape outline[] = {
@@ -201,8 +204,8 @@ void footer(App& app, Host& host, const ImRect& win, const Scale& sc) {
     if (b.clicked) host.open_link(links[k].url);
   }
   text_at(list, "No afiliado a Mojang Studios ni a Microsoft. Minecraft es una marca de Mojang AB.",
-          9 * sc.s, ImVec2(win.Max.x - 10 * sc.s, win.Max.y - 15 * sc.s), ImVec2(1.0f, 0.5f),
-          Rgba8{220, 220, 220}, Rgba8{55, 55, 55}, sc.e);
+          kVersionText * sc.s, ImVec2(win.Max.x - 10 * sc.s, win.Max.y - 15 * sc.s),
+          ImVec2(1.0f, 0.5f), Rgba8{220, 220, 220}, Rgba8{55, 55, 55}, sc.e);
 }
 
 }  // namespace

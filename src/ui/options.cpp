@@ -9,6 +9,7 @@
 #include "ui/install_dir.h"
 #include "ui/layout.h"
 #include "ui/options_rows.h"
+#include "ui/text_sizes.h"
 #include "ui/widgets.h"
 
 namespace corvind::ui {
@@ -27,9 +28,9 @@ ImRect allocate(ImVec2 size) {
   return r;
 }
 
-void centred_text(ImDrawList* list, std::string_view text, float size, ImVec2 centre,
+void centred_text(ImDrawList* list, std::string_view text, float points, ImVec2 centre,
                   ImU32 colour) {
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   const ImVec2 box = font->CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
   list->AddText(font, size, centre - box * 0.5f, colour, text.data(), text.data() + text.size());
 }
@@ -53,9 +54,9 @@ void memory_slider(Settings& settings, float s, float e) {
   const float knob = knob_left(settings.ram_mb, r.Min.x, r.GetWidth(), e);
   pixel_button(list, ImRect(knob, r.Min.y, knob + 8 * e, r.Max.y), "", kGrey, true, hovered, s);
   const std::string label = format("RAM: {} GB", ram_label_gb(settings.ram_mb));
-  centred_text(list, label, 12 * s, r.GetCenter() + ImVec2(e / 2, e / 2),
+  centred_text(list, label, kLabelText * s, r.GetCenter() + ImVec2(e / 2, e / 2),
                IM_COL32(63, 63, 63, 255));
-  centred_text(list, label, 12 * s, r.GetCenter(), IM_COL32_WHITE);
+  centred_text(list, label, kLabelText * s, r.GetCenter(), IM_COL32_WHITE);
 }
 
 void path_box(const std::string& folder, float s, float e) {
@@ -63,8 +64,7 @@ void path_box(const std::string& folder, float s, float e) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const Colour black = opaque(0, 0, 0);
   paint(list, pixel_frame(r, e, black, black, black, opaque(160, 160, 160)));
-  const float size = 10 * s;
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(kNoteText * s);
   const auto measure = [&](std::string_view t) {
     return font->CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
   };
@@ -74,24 +74,21 @@ void path_box(const std::string& folder, float s, float e) {
                 IM_COL32(224, 224, 224, 255), shown.c_str());
 }
 
-constexpr float kRowHeight = 26;  // times s, as every row of the overlay
 constexpr float kRowSpace = 4;    // times s, under each optional-mod row
-constexpr float kListoHeight = 1.15f * kRowHeight;
-constexpr float kVersionSize = 9;
 
 // Under the rows: "Listo" and the launcher's version.
 void closing(App& app, const Palette& p, float s, float e) {
   space(10 * s);
-  if (button("Listo", ImVec2(kColumnWidth * s, kListoHeight * s), kGreen, true, s)) {
+  if (button("Listo", ImVec2(kColumnWidth * s, kDoneHeight * s), kGreen, true, s)) {
     app.show_options = false;
   }
   space(4 * s);
-  shadow_text(p.text_shadow, "Launcher v0.0.4", kVersionSize * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Launcher v0.0.4", kVersionText * s, p.text_dim, e);
 }
 
 // The height `closing` takes (a text on one line is as high as its size).
 float closing_height(float s, float gap) {
-  return (10 + kListoHeight + 4 + kVersionSize) * s + gap;
+  return (10 + kDoneHeight + 4 + kVersionText) * s + gap;
 }
 
 // A thin thumb in the panel's margin right of the rows, so that a player sees
@@ -179,20 +176,20 @@ void optional_mods(App& app, const Palette& p, float s, float e, float room) {
 void draw_options(App& app, const UiSnapshot& snap, const Palette& p, Host& host, float s,
                   float room) {
   const float e = art_unit(s);
-  shadow_text(p.text_shadow, "Opciones", 20 * s, p.text, e);
+  shadow_text(p.text_shadow, "Opciones", kTitleText * s, p.text, e);
   space(12 * s);
   memory_slider(app.settings, s, e);
   space(4 * s);
-  shadow_text(p.text_shadow, "Recomendado 4-8 GB", 10 * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Recomendado 4-8 GB", kNoteText * s, p.text_dim, e);
   space(10 * s);
-  shadow_text(p.text_shadow, "Carpeta del juego", 12 * s, p.text, e);
+  shadow_text(p.text_shadow, "Carpeta del juego", kLabelText * s, p.text, e);
   space(4 * s);
   const std::filesystem::path folder = data_dir(app.settings.install_dir);
   path_box(path_text(folder), s, e);
   space(6 * s);
   install_dir_row(6 * s, (kColumnWidth * s - 6 * s) / 2, kRowHeight * s, snap.busy, s, folder,
                   app.settings, host.folder);
-  shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", 10 * s, p.text_dim, e);
+  shadow_text(p.text_shadow, "Cambiarla descarga todo de nuevo", kNoteText * s, p.text_dim, e);
   optional_mods(app, p, s, e, room);
   closing(app, p, s, e);
 }

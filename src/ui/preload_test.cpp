@@ -38,7 +38,7 @@ void expect_as_made_here(Preload& made, float scale) {
   EXPECT_NE(made.fonts->TexPixelsRGBA32, nullptr);
   EXPECT_FLOAT_EQ(made.fonts->Fonts[0]->FontSize, 14 * scale);
   ImFontAtlas here;
-  bake_fonts(here, scale);
+  bake_fonts(here, scale, Glyphs::Latin1);
   const AtlasPixels expected = pixels_of(here);
   const AtlasPixels got = pixels_of(*made.fonts);
   EXPECT_EQ(got.width, expected.width);
@@ -90,12 +90,23 @@ TEST(Preload, TheWindowDrawsWithThePreloadedAtlas) {
   ImGuiContext* context = ImGui::CreateContext(made.fonts.get());
   ImGui::SetCurrentContext(context);
   // Nothing to bake again at the same scale, and text is set in the baked fonts.
-  EXPECT_FALSE(bake_fonts(*ImGui::GetIO().Fonts, 1.0f));
+  EXPECT_FALSE(bake_fonts(*ImGui::GetIO().Fonts, 1.0f, Glyphs::Latin1));
   EXPECT_FLOAT_EQ(baked_scale(), 1.0f);
-  EXPECT_EQ(mono_font(16.0f)->ContainerAtlas, made.fonts.get());
+  EXPECT_FALSE(baked_all_glyphs());
+  EXPECT_EQ(text_font(16.0f).font->ContainerAtlas, made.fonts.get());
   // Another size from the system: baked again into the same atlas.
-  EXPECT_TRUE(bake_fonts(*ImGui::GetIO().Fonts, 1.25f));
-  EXPECT_FLOAT_EQ(mono_font(20.0f)->FontSize, 20.0f);
+  EXPECT_TRUE(bake_fonts(*ImGui::GetIO().Fonts, 1.25f, Glyphs::Latin1));
+  EXPECT_FLOAT_EQ(text_font(20.0f).font->FontSize, 20.0f);
+  // The rest of the font, made on a thread of its own, then installed.
+  std::promise<void> done;
+  const auto job = start_full_fonts(1.25f, [&done] { done.set_value(); });
+  done.get_future().wait();
+  std::optional<FontBake> bake = take_fonts(*job);
+  ASSERT_TRUE(bake);
+  EXPECT_FALSE(take_fonts(*job)) << "taken once";
+  install_fonts(*ImGui::GetIO().Fonts, *bake);
+  EXPECT_TRUE(baked_all_glyphs());
+  EXPECT_NE(text_font(20.0f).font->FindGlyphNoFallback(0x0141), nullptr);  // Ł
   ImGui::DestroyContext(context);
   // The context did not own the atlas: it is still whole.
   EXPECT_FLOAT_EQ(made.fonts->Fonts[0]->FontSize, 14 * 1.25f);

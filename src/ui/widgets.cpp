@@ -13,6 +13,7 @@
 
 #include "ui/fonts.h"
 #include "ui/text_fit.h"
+#include "ui/text_sizes.h"
 
 namespace corvind::ui {
 
@@ -85,16 +86,16 @@ Rgba8 label_colour(bool enabled, bool hovered) {
 }
 
 float button_font_size(const ImVec2& size, float label_width, float u, float s) {
-  const float f0 = std::min(0.42f * size.y, 22.0f * s);
+  const float f0 = button_label_size(size.y, s);
   const float available = size.x - 8.0f * u;
   return available < label_width ? f0 * available / label_width : f0;
 }
 
 std::string fitted_label(std::string_view label, const ImVec2& size, float s) {
-  const float f0 = std::min(0.42f * size.y, 22.0f * s);
-  ImFont* font = mono_font(f0);
+  const TextFont full = text_font(button_label_size(size.y, s));
   const float room = (size.x - 8.0f * art_unit(s)) / kLabelMinShrink;
-  return cut_to_width(label, room, [&](std::string_view t) { return text_size(font, f0, t).x; });
+  return cut_to_width(label, room,
+                      [&](std::string_view t) { return text_size(full.font, full.size, t).x; });
 }
 
 void pixel_button(ImDrawList* list, const ImRect& r, std::string_view label, int style,
@@ -110,22 +111,34 @@ void pixel_button(ImDrawList* list, const ImRect& r, std::string_view label, int
   paint(list, frame);
 
   const Rgba8 colour = label_colour(enabled, hovered);
-  const float f0 = std::min(0.42f * r.GetHeight(), 22.0f * s);
-  const float measured = text_size(mono_font(f0), f0, label).x;
-  float f = button_font_size(r.GetSize(), measured, u, s);
-  ImFont* font = mono_font(f);
-  // A shrunk label is drawn with the nearest baked size, whose advances are
-  // rounded to whole pixels at its own size: measure again so it still fits.
-  if (const float fitted = text_size(font, f, label).x; f < f0 && fitted > r.GetWidth() - 8 * u) {
-    f *= (r.GetWidth() - 8 * u) / fitted;
-    font = mono_font(f);
+  const TextFont full = text_font(button_label_size(r.GetHeight(), s));
+  const float measured = text_size(full.font, full.size, label).x;
+  const float f = button_font_size(r.GetSize(), measured, u, s);
+  TextFont shown = full;
+  if (f < full.size) {
+    // A shrunk label takes the largest baked size at or below its own, which
+    // keeps it crisp and adds no size to bake. Advances are rounded to whole
+    // pixels per size, so a size that still does not fit gives way to the
+    // next smaller one; below the smallest, that one is scaled down to fit.
+    shown = fitting_font(f);
+    const float available = r.GetWidth() - 8 * u;
+    for (float width; (width = text_size(shown.font, shown.size, label).x) > available;) {
+      const TextFont smaller = fitting_font(shown.size - 0.05f);
+      if (smaller.size >= shown.size) {
+        shown.size *= available / width;
+        break;
+      }
+      shown = smaller;
+    }
   }
-  const ImVec2 half = text_size(font, f, label) * 0.5f;
+  ImFont* font = shown.font;
+  const float size = shown.size;
+  const ImVec2 half = text_size(font, size, label) * 0.5f;
   const ImVec2 at = r.GetCenter() - half;
   const char* begin = label.data();
   const char* end = begin + label.size();
-  list->AddText(font, f, at + ImVec2(u / 2, u / 2), im_colour(shadow_of(colour)), begin, end);
-  list->AddText(font, f, at, im_colour(colour), begin, end);
+  list->AddText(font, size, at + ImVec2(u / 2, u / 2), im_colour(shadow_of(colour)), begin, end);
+  list->AddText(font, size, at, im_colour(colour), begin, end);
 }
 
 std::array<Shape, 10> framed_image(const Palette& p, const ImRect& r, ImTextureID texture,
@@ -141,20 +154,20 @@ std::array<Shape, 10> framed_image(const Palette& p, const ImRect& r, ImTextureI
   return shapes;
 }
 
-std::vector<std::string> text_lines(std::string_view text, float size, float width,
+std::vector<std::string> text_lines(std::string_view text, float points, float width,
                                     std::size_t max_lines) {
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   return wrap_lines(text, width, max_lines,
                     [&](std::string_view t) { return text_size(font, size, t).x; });
 }
 
-void shadow_text(bool shadow, std::string_view text, float size, Rgba8 colour, float u,
+void shadow_text(bool shadow, std::string_view text, float points, Rgba8 colour, float u,
                  std::size_t max_lines) {
   const float width = ImGui::GetContentRegionAvail().x;
-  ImFont* font = mono_font(size);
+  const auto [font, size] = text_font(points);
   // Laid out here, line by line, so that no line is wider than the row and a
   // long text takes a bounded number of them.
-  const std::vector<std::string> lines = text_lines(text, size, width, max_lines);
+  const std::vector<std::string> lines = text_lines(text, points, width, max_lines);
   float block = 0.0f;
   for (const std::string& line : lines) block = std::max(block, text_size(font, size, line).x);
   const ImVec2 cursor = ImGui::GetCursorScreenPos();

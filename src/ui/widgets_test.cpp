@@ -280,7 +280,7 @@ TEST(ShadowText, TakesARowAndCentresTheTextInIt) {
     ImGui::EndChild();
     gui.end_frame();
     ASSERT_TRUE(any_vertices);
-    EXPECT_FLOAT_EQ(row_height, mono_font(12)->FontSize) << "one line";
+    EXPECT_FLOAT_EQ(row_height, text_font(12).font->FontSize) << "one line";
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(dark.size(), shadow ? text.size() : 0u);
     float lo = 1e9f, hi = -1e9f;

@@ -261,7 +261,8 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
   // Baked again only when the system gave the window another size.
-  bake_fonts(*io.Fonts, ui_scale(static_cast<float>(width), static_cast<float>(height)).s);
+  bake_fonts(*io.Fonts, ui_scale(static_cast<float>(width), static_cast<float>(height)).s,
+             Glyphs::Latin1);
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
@@ -294,6 +295,9 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
 
   std::unique_ptr<App> app = create_app(host, autoplay);
   int shown = 0;
+  bool drawn = false;  // a first frame is on screen
+  // Every glyph of the font, for the scale in the atlas, being baked.
+  std::shared_ptr<FontJob> full_fonts;
 
   while (!glfwWindowShouldClose(window)) {
     wait(loop, *wake);
@@ -320,8 +324,25 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
     }
 
     glfwGetWindowSize(window, &width, &height);
-    if (bake_fonts(*io.Fonts, ui_scale(static_cast<float>(width), static_cast<float>(height)).s)) {
+    // A new scale gets Latin-1 at once and the rest of the font once baked.
+    if (bake_fonts(*io.Fonts, ui_scale(static_cast<float>(width), static_cast<float>(height)).s,
+                   Glyphs::Latin1)) {
       refresh_font_texture();
+    }
+    if (drawn && !baked_all_glyphs()) {
+      // Started after the first frame, which it would otherwise slow down.
+      if (full_fonts) {
+        if (std::optional<FontBake> bake = take_fonts(*full_fonts)) {
+          full_fonts.reset();
+          if (bake->scale == baked_scale()) {
+            install_fonts(*io.Fonts, *bake);
+            refresh_font_texture();
+          }
+        }
+      }
+      if (!full_fonts && !baked_all_glyphs()) {
+        full_fonts = start_full_fonts(baked_scale(), [gui = host.gui] { gui->request_repaint(); });
+      }
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -336,12 +357,14 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (loop.screenshot_wanted && fb_w > 0 && fb_h > 0) {
+    // A screenshot shows the window as it stays: with every glyph baked.
+    if (loop.screenshot_wanted && baked_all_glyphs() && fb_w > 0 && fb_h > 0) {
       loop.screenshot_wanted = false;
       host.screenshot = read_framebuffer(fb_w, fb_h);
       loop.frames_wanted = std::max(loop.frames_wanted, 1);
     }
     glfwSwapBuffers(window);
+    drawn = true;
     collect_textures(*store);
     if (after_frame && !after_frame(++shown)) glfwSetWindowShouldClose(window, GLFW_TRUE);
 

@@ -20,9 +20,9 @@ source "$(dirname "$0")/window_faces.sh"
 failed=0
 for size in 960x600 860x540; do
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name words settings <<<"$entry"
+    IFS='|' read -r name words settings user <<<"$entry"
     # The overlay shows the folder's tail: keep it the same on every machine.
-    home=$scratch/corvind-launcher-window-screenshots/$name-$size
+    home=$scratch/corvind-launcher-window-screenshots/$name-$size${user:+/$user}
     mkdir -p "$home/CorvindLauncher"
     [ -n "$settings" ] && printf '%s' "$settings" >"$home/CorvindLauncher/launcher.json"
     shot=$out/$name-$size.png

@@ -28,10 +28,10 @@ source "$(dirname "$0")/window_faces.sh"
 failed=0
 size=960x600
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name words settings <<<"$entry"
+  IFS='|' read -r name words settings user <<<"$entry"
   # The video moves at the machine's pace; the still faces are compared.
   [[ " $words " == *" still "* ]] || continue
-  home=$scratch/corvind-launcher-window-screenshots/$name-$size
+  home=$scratch/corvind-launcher-window-screenshots/$name-$size${user:+/$user}
   mkdir -p "$home/CorvindLauncher"
   [ -n "$settings" ] && printf '%s' "$settings" >"$home/CorvindLauncher/launcher.json"
   shot=$out/$name-$size.png

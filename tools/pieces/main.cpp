@@ -176,11 +176,11 @@ void draw(TextureStore& store, const Scene& scene) {
                    i == 1 ? IM_COL32(255, 255, 160, 255) : IM_COL32_WHITE);
   }
   const char* note = "No afiliado a Mojang Studios ni a Microsoft.";
-  ImFont* font = mono_font(9 * s);
-  const ImVec2 size = font->CalcTextSizeA(9 * s, FLT_MAX, 0, note);
+  const auto [font, points] = text_font(9 * s);
+  const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, 0, note);
   const ImVec2 anchor(kWidth - 10 * s - size.x, yf - size.y / 2);
-  list->AddText(font, 9 * s, anchor + ImVec2(u / 2, u / 2), IM_COL32(55, 55, 55, 255), note);
-  list->AddText(font, 9 * s, anchor, IM_COL32(220, 220, 220, 255), note);
+  list->AddText(font, points, anchor + ImVec2(u / 2, u / 2), IM_COL32(55, 55, 55, 255), note);
+  list->AddText(font, points, anchor, IM_COL32(220, 220, 220, 255), note);
 }
 
 // Differences a driver may make in rounding stay small and rare.

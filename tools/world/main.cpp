@@ -77,14 +77,18 @@ int main(int argc, char** argv) {
   corvind::world::serve_ads(*world);
   if (auto served = corvind::world::serve_mod_pack(*world); !served)
     std::cerr << "corvind-world: no default pack served: " << served.error() << "\n";
-  // Event codes. VERANO, for the event dialog: its pack is the default pack,
-  // its picture the left ad's.
+  // Event codes. VERANO, for the event dialog, and NUEVO, for a name beyond
+  // Latin-1: their pack is the default pack, their picture the left ad's.
   corvind::Event summer;
   summer.id = "verano";
   summer.name = "Torneo de verano";
   summer.image = world->url("/launcher/ads/left.png");
   summer.url = "https://corvind.invalid/verano";
   summer.pack.url = world->url("/pack/pack.toml");
+  corvind::Event new_year = summer;
+  new_year.id = "nuevo";
+  new_year.name = "Año Nuevo — Świąteczny ★";
+  new_year.url = "https://corvind.invalid/nuevo";
   // And DOCENA, whose pack holds a dozen optional mods: more than the options
   // overlay shows at once.
   corvind::Event dozen;
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
   corvind::world::serve_pack_files(*world, corvind::world::pack_with_a_dozen_optionals(),
                                    "/docena/");
   corvind::world::serve_redeem(*world, {{"VERANO", corvind::world::event_reply(summer)},
+                                        {"NUEVO", corvind::world::event_reply(new_year)},
                                         {"DOCENA", corvind::world::event_reply(dozen)}});
   corvind::world::GameShape game;
   game.loader = "0.16.13";

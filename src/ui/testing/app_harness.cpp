@@ -12,10 +12,12 @@
 #include "core/text.h"
 #include "platform/platform.h"
 #include "ui/frame.h"
+#include "ui/layout.h"
 
 namespace corvind::ui::testing {
 
-AppHarness::AppHarness(ImVec2 display) : gui(display) {
+AppHarness::AppHarness(ImVec2 display, Glyphs glyphs)
+    : gui(display, ui_scale(display.x, display.y).s, glyphs) {
   platform::set_env_var("APPDATA", path_text(user.root));
   platform::set_env_var("CORVIND_PREVIEW", std::nullopt);
   platform::set_env_var("CORVIND_SHOT", std::nullopt);

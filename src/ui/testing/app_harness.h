@@ -52,7 +52,8 @@ struct AppHarness {
   std::map<std::string, Control> controls;  // as the last frame drew them
   std::unique_ptr<App> app;
 
-  explicit AppHarness(ImVec2 display = ImVec2(960, 600));
+  // The fonts baked for the display's UI scale.
+  explicit AppHarness(ImVec2 display = ImVec2(960, 600), Glyphs glyphs = Glyphs::Latin1);
   ~AppHarness();
 
   std::filesystem::path settings_file() const;

@@ -7,7 +7,7 @@
 
 namespace corvind::ui::testing {
 
-HeadlessGui::HeadlessGui(ImVec2 display, float scale) {
+HeadlessGui::HeadlessGui(ImVec2 display, float scale, Glyphs glyphs) : glyphs(glyphs) {
   IMGUI_CHECKVERSION();
   context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
@@ -26,7 +26,7 @@ HeadlessGui::~HeadlessGui() {
 void HeadlessGui::set_scale(float scale) {
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
-  bake_fonts(*io.Fonts, scale);
+  bake_fonts(*io.Fonts, scale, glyphs);
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // what a renderer would upload

@@ -9,10 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/fonts.h"
+
 namespace corvind::ui::testing {
 
 struct HeadlessGui {
-  explicit HeadlessGui(ImVec2 display = ImVec2(960, 600), float scale = 1.0f);
+  // Latin-1 unless asked: the window's first atlas, and what most tests draw;
+  // every glyph of the font takes far longer to bake.
+  explicit HeadlessGui(ImVec2 display = ImVec2(960, 600), float scale = 1.0f,
+                       Glyphs glyphs = Glyphs::Latin1);
   ~HeadlessGui();
   HeadlessGui(const HeadlessGui&) = delete;
   HeadlessGui& operator=(const HeadlessGui&) = delete;
@@ -44,6 +49,7 @@ struct HeadlessGui {
   void key(ImGuiKey key, bool down);
 
   ImGuiContext* context = nullptr;
+  Glyphs glyphs;
 };
 
 // Every vertex colour of a draw list, in order.
