@@ -25,6 +25,20 @@ OutputFile::~OutputFile() {
   side::close_handle(second);
 }
 
+FileLock::FileLock(FileLock&& other) noexcept : handle(std::exchange(other.handle, kNoHandle)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    unlock_file(*this);
+    handle = std::exchange(other.handle, kNoHandle);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  unlock_file(*this);
+}
+
 std::optional<std::filesystem::path> executable_path(std::string* error) {
   struct Found {
     std::optional<std::filesystem::path> path;
