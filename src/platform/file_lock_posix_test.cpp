@@ -1,10 +1,9 @@
-// The lock as other processes see it: flock(1) tries it from outside, and a
-// child started while it was held (as the restarted launcher is) must not
-// keep it once this process lets go.
+// The lock as other processes see it: flock(1) tries it from outside.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/testing/temp_dir.h"
 #include "platform/platform.h"
@@ -24,22 +23,43 @@ int try_from_outside(const std::filesystem::path& path) {
   return ran ? ran->exit_code : -1;
 }
 
-TEST(FileLockPosix, OtherProcessesSeeItHeldAndAChildStartedMeanwhileDoesNotKeepIt) {
+// A holder that ends without letting go (it crashed, say) after starting a
+// child (a game, while the update was downloading): the lock must end with it.
+TEST(FileLockPosix, OtherProcessesSeeItHeldAndAChildOfTheHolderDoesNotKeepIt) {
   TempDir dir("lock");
   const auto path = dir.root / "update.lock";
   std::string error;
-  FileLock lock;
-  ASSERT_EQ(try_lock_file(path, lock, &error), LockOutcome::Taken) << error;
-  EXPECT_EQ(try_from_outside(path), 7);
+  {
+    FileLock lock;
+    ASSERT_EQ(try_lock_file(path, lock, &error), LockOutcome::Taken) << error;
+    EXPECT_EQ(try_from_outside(path), 7);
+  }
+  EXPECT_EQ(try_from_outside(path), 0);
 
-  char sleep_name[] = "sleep", seconds[] = "30";
-  char* argv[] = {sleep_name, seconds, nullptr};
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FileLock lock;
+    pid_t child = 0;
+    char sleep_name[] = "sleep", seconds[] = "30";
+    char* argv[] = {sleep_name, seconds, nullptr};
+    if (try_lock_file(path, lock, nullptr) != LockOutcome::Taken ||
+        posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ) != 0)
+      ::_exit(1);
+    (void)!::write(pipe_fds[1], &child, sizeof child);
+    ::_exit(0);  // no destructor runs: the lock is not released by hand
+  }
+  ::close(pipe_fds[1]);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
   pid_t child = 0;
-  ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
-  unlock_file(lock);
-  EXPECT_EQ(try_from_outside(path), 0) << "the child inherited the lock";
+  const bool started = ::read(pipe_fds[0], &child, sizeof child) == sizeof child;
+  ::close(pipe_fds[0]);
+  ASSERT_TRUE(started && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(try_from_outside(path), 0) << "the holder's child kept the lock";
   ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace
