@@ -78,7 +78,7 @@ SkinSource find_skin(const Account& account) {
 void skin_worker(SkinJob job, FetchBytes fetch) {
   const std::string name = account_name(job.account);
   const SkinSource source = find_skin(job.account);
-  auto bytes = fetch ? fetch(source.url) : net::get_bytes(source.url);
+  auto bytes = fetch ? fetch(source.url) : net::get_bytes(source.url, net::kPictureLimit);
   if (!bytes) return;
   GuiContext none;
   const GuiContext& gui = job.gui ? *job.gui : none;

@@ -23,8 +23,9 @@ struct SkinJob {
   SharedHandle shared;
 };
 
-// The picture download; unset means net::get_bytes. Tests point it at the local
-// world, which speaks plain HTTP while skin addresses are always upgraded to HTTPS.
+// The picture download; unset means net::get_bytes with the picture limit. Tests
+// point it at the local world, which speaks plain HTTP while skin addresses are
+// always upgraded to HTTPS.
 using FetchBytes = std::function<Result<std::string>(const std::string& url)>;
 
 // Where the picture comes from and whether the arms are slim.

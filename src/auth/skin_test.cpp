@@ -41,7 +41,7 @@ struct SkinTest : testing::AuthWorldTest {
       const std::string https = "https://127.0.0.1:";
       std::string plain = url;
       if (plain.rfind(https, 0) == 0) plain = "http://127.0.0.1:" + plain.substr(https.size());
-      return net::get_bytes(plain);
+      return net::get_bytes(plain, net::kPictureLimit);
     };
   }
   std::string https(const std::string& path) const { return "https" + world->url(path).substr(4); }

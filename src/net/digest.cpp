@@ -2,6 +2,8 @@
 #include "net/digest.h"
 
 #include <cstddef>
+#include <fstream>
+#include <vector>
 
 namespace corvind::net {
 
@@ -27,6 +29,19 @@ std::string hex_encode(std::string_view bytes) {
 std::string hex_digest(HashKind kind, std::string_view bytes) {
   Hasher hasher(kind);
   hasher.update(bytes);
+  return hasher.hex_final();
+}
+
+std::optional<std::string> file_hex_digest(HashKind kind, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Hasher hasher(kind);
+  std::vector<char> buffer(256 * 1024);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad() || !in.eof()) return std::nullopt;
   return hasher.hex_final();
 }
 

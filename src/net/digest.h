@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,9 @@ struct Hasher {
   void update(std::string_view bytes);
   std::string hex_final();  // the hasher is spent afterwards
 };
+
+// The digest of a file's content, read in pieces; none when it cannot be read whole.
+std::optional<std::string> file_hex_digest(HashKind kind, const std::filesystem::path& path);
 
 // Digest texts equal when of equal length and equal ignoring ASCII case.
 bool digest_matches(std::string_view computed, std::string_view expected);

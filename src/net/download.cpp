@@ -31,7 +31,7 @@ struct Batch {
   const ProgressFn& progress;
   std::atomic<std::size_t> next{0};
   std::atomic<std::uint64_t> done{0};
-  std::mutex error_lock;              // guards `error`, held only to test or replace it
+  std::mutex error_lock;             // guards `error`, held only to test or replace it
   std::optional<std::string> error;  // the last job error recorded
 };
 
@@ -63,45 +63,14 @@ struct Attempt {
 };
 
 Attempt fetch_once(Client& client, const DownloadJob& job) {
-  std::optional<PartFile> part;
-  std::optional<std::string> write_error;
-  std::optional<Hasher> hasher;
-  if (job.hash) hasher.emplace(job.hash_kind);
-
-  // The ".part" file is opened by the first byte, so a job that fails before
-  // any body arrives creates no folder and no file.
-  auto open = [&]() -> Status {
-    if (part) return {};
-    auto opened = open_part(job.path);
-    if (!opened) return fail(opened.error());
-    part.emplace(std::move(*opened));
-    return {};
-  };
-  const BodySink sink = [&](std::string_view chunk) -> Status {
-    Status written = open();
-    if (written) {
-      if (hasher) hasher->update(chunk);
-      written = append(*part, chunk);
-    }
-    if (!written) write_error = written.error();
-    return written;
-  };
-
-  Request request;
-  request.url = job.url;
-  const Status sent = send_with_retry(client, request, sink);
-  // A failed write leaves its ".part" file behind, as every failed write does.
-  if (write_error) return {fail(*write_error), true};
-  if (!sent) {
-    if (part) discard(*part);
-    return {sent};
-  }
-  if (hasher && !digest_matches(hasher->hex_final(), *job.hash)) {
-    if (part) discard(*part);
+  auto body = stream_to_part(client, job.url, job.path,
+                             job.hash ? std::optional(job.hash_kind) : std::nullopt);
+  if (!body) return {fail(std::move(body.error().text)), body.error().write_failed};
+  if (job.hash && !digest_matches(body->digest, *job.hash)) {
+    discard(body->part);
     return {fail(format("hash mismatch for {}", job.url))};
   }
-  if (Status opened = open(); !opened) return {opened, true};  // an empty body
-  if (Status committed = commit(*part); !committed) return {committed, true};
+  if (Status committed = commit(body->part); !committed) return {committed, true};
   return {};
 }
 
@@ -152,6 +121,46 @@ void download_worker(Batch& batch) {
 }
 
 }  // namespace
+
+std::expected<StreamedBody, StreamFailure> stream_to_part(Client& client, const std::string& url,
+                                                          const fs::path& path,
+                                                          std::optional<HashKind> kind,
+                                                          WriteOptions options,
+                                                          std::optional<std::size_t> limit) {
+  std::optional<PartFile> part;
+  std::optional<std::string> write_error;
+  std::optional<Hasher> hasher;
+  if (kind) hasher.emplace(*kind);
+
+  auto open = [&]() -> Status {
+    if (part) return {};
+    auto opened = open_part(path, options);
+    if (!opened) return fail(opened.error());
+    part.emplace(std::move(*opened));
+    return {};
+  };
+  const BodySink sink = [&](std::string_view chunk) -> Status {
+    Status written = open();
+    if (written) {
+      if (hasher) hasher->update(chunk);
+      written = append(*part, chunk);
+    }
+    if (!written) write_error = written.error();
+    return written;
+  };
+
+  Request request;
+  request.url = url;
+  const Status sent = send_with_retry(client, request, sink, limit);
+  if (write_error) return std::unexpected(StreamFailure{std::move(*write_error), true});
+  if (!sent) {
+    if (part) discard(*part);
+    return std::unexpected(StreamFailure{sent.error(), false});
+  }
+  // An empty body still makes an (empty) file.
+  if (Status opened = open(); !opened) return std::unexpected(StreamFailure{opened.error(), true});
+  return StreamedBody{std::move(*part), hasher ? hasher->hex_final() : std::string()};
+}
 
 Status download_all(Client& client, std::vector<DownloadJob> jobs, const ProgressFn& progress) {
   const std::vector<DownloadJob> kept = jobs_to_fetch(std::move(jobs));

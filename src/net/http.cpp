@@ -15,9 +15,6 @@ namespace {
 
 using detail::Phase;
 
-// A server may announce any length; reserving is only a head start.
-constexpr std::uint64_t kMaxReserve = 256ull * 1024 * 1024;
-
 void pause(const ClientSettings& s, std::chrono::milliseconds d) {
   if (s.sleep) {
     s.sleep(d);
@@ -34,23 +31,51 @@ std::string as_text(std::string bytes) {
   return is_valid_utf8(bytes) ? std::move(bytes) : utf8_lossy(bytes);
 }
 
+// The bound of a body held in memory or streamed under a limit.
+struct Bound {
+  std::optional<std::size_t> limit;
+  std::size_t received = 0;
+
+  // An announced length over the limit fails before a byte is read.
+  Status announced(const std::string& url, const detail::Head& h) const {
+    if (limit && h.content_length && *h.content_length > *limit) return fail(too_big(url, *limit));
+    return {};
+  }
+  // A body without an announced length (or one that lies) is counted as it arrives.
+  Status take(const std::string& url, std::size_t bytes) {
+    if (limit && bytes > *limit - received) return fail(too_big(url, *limit));
+    received += bytes;
+    return {};
+  }
+};
+
 // send_with_retry with the answer's head visible, so get_bytes can size its buffer.
 Status send_with_retry_sized(Client& client, const Request& request,
+                             std::optional<std::size_t> limit,
                              const std::function<void(const detail::Head&)>& on_head,
                              const BodySink& sink) {
   const auto& waits = client.settings.retry_waits;
   for (std::size_t attempt = 0;; ++attempt) {
     long status = 0;
     std::string error_body;
+    Bound bound{limit};
     detail::Receiver receiver;
     receiver.head = [&](const detail::Head& h) -> Status {
       status = h.status;
-      if (status < 400 && on_head) on_head(h);
+      if (status >= 400) {
+        // An error body over the text limit counts as empty: do not read it.
+        if (h.content_length && *h.content_length > kTextLimit) return fail("error body too big");
+        return {};
+      }
+      if (Status fits = bound.announced(request.url, h); !fits) return fits;
+      if (on_head) on_head(h);
       return {};
     };
     receiver.body = [&](std::string_view chunk) -> Status {
-      if (status < 400) return sink ? sink(chunk) : Status{};
-      // An error body over the text limit counts as empty: stop reading it.
+      if (status < 400) {
+        if (Status fits = bound.take(request.url, chunk.size()); !fits) return fits;
+        return sink ? sink(chunk) : Status{};
+      }
       if (error_body.size() + chunk.size() > kTextLimit) return fail("error body too big");
       error_body.append(chunk);
       return {};
@@ -72,23 +97,21 @@ Status send_with_retry_sized(Client& client, const Request& request,
 
 // One send, the body read whole: `limit` caps a success body, `error_limit`
 // the body of a status of 400 or above.
-Result<Answer> read_answer(Client& client, const Request& request, std::optional<std::size_t> limit,
-                           std::optional<std::size_t> error_limit) {
+Result<Answer> read_answer(Client& client, const Request& request, std::size_t limit,
+                           std::size_t error_limit) {
   Answer answer;
-  std::optional<std::size_t> cap;
+  Bound bound;
   detail::Receiver receiver;
   receiver.head = [&](const detail::Head& h) -> Status {
     answer.status = h.status;
-    cap = h.status >= 400 ? error_limit : limit;
-    if (h.content_length) {
-      const std::uint64_t want =
-          std::min<std::uint64_t>(*h.content_length, cap ? *cap : kMaxReserve);
-      answer.body.reserve(static_cast<std::size_t>(std::min(want, kMaxReserve)));
-    }
+    bound.limit = h.status >= 400 ? error_limit : limit;
+    if (Status fits = bound.announced(request.url, h); !fits) return fits;
+    // Within the limit by now: the buffer is never larger than the bound.
+    if (h.content_length) answer.body.reserve(static_cast<std::size_t>(*h.content_length));
     return {};
   };
   receiver.body = [&](std::string_view chunk) -> Status {
-    if (cap && answer.body.size() + chunk.size() > *cap) return fail(too_big(request.url, *cap));
+    if (Status fits = bound.take(request.url, chunk.size()); !fits) return fits;
     answer.body.append(chunk);
     return {};
   };
@@ -114,12 +137,12 @@ Request post(const std::string& url, std::vector<Header> headers, std::string bo
 
 }  // namespace
 
-Status send_with_retry(Client& client, const Request& request, const BodySink& sink) {
-  return send_with_retry_sized(client, request, nullptr, sink);
+Status send_with_retry(Client& client, const Request& request, const BodySink& sink,
+                       std::optional<std::size_t> limit) {
+  return send_with_retry_sized(client, request, limit, nullptr, sink);
 }
 
-Result<Answer> send_once(Client& client, const Request& request,
-                         std::optional<std::size_t> body_limit) {
+Result<Answer> send_once(Client& client, const Request& request, std::size_t body_limit) {
   return read_answer(client, request, body_limit, body_limit);
 }
 
@@ -127,24 +150,26 @@ Result<std::string> get_text(Client& client, const std::string& url) {
   Request r;
   r.url = url;
   std::string body;
-  auto st = send_with_retry(client, r, [&](std::string_view chunk) -> Status {
-    if (body.size() + chunk.size() > kTextLimit) return fail(too_big(url, kTextLimit));
-    body.append(chunk);
-    return {};
-  });
+  auto st = send_with_retry(
+      client, r,
+      [&](std::string_view chunk) -> Status {
+        body.append(chunk);
+        return {};
+      },
+      kTextLimit);
   if (!st) return fail(st.error());
   return as_text(std::move(body));
 }
 
-Result<std::string> get_bytes(Client& client, const std::string& url) {
+Result<std::string> get_bytes(Client& client, const std::string& url, std::size_t limit) {
   Request r;
   r.url = url;
   std::string body;
   auto st = send_with_retry_sized(
-      client, r,
+      client, r, limit,
       [&](const detail::Head& h) {
         if (h.content_length)
-          body.reserve(static_cast<std::size_t>(std::min(*h.content_length, kMaxReserve)));
+          body.reserve(static_cast<std::size_t>(*h.content_length));  // within the limit
       },
       [&](std::string_view chunk) -> Status {
         body.append(chunk);
@@ -166,7 +191,7 @@ Result<Json> post_form(Client& client, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& pairs) {
   const Request r =
       post(url, {{"Content-Type", "application/x-www-form-urlencoded"}}, form_encode(pairs));
-  auto answer = read_answer(client, r, std::nullopt, std::nullopt);
+  auto answer = read_answer(client, r, kTextLimit, kTextLimit);
   if (!answer) return fail(answer.error());
   // Error statuses carry JSON too (OAuth error objects): read whatever came.
   return answer_json(*answer);
@@ -176,7 +201,7 @@ Result<Json> post_json(Client& client, const std::string& url, const Json& body)
   const Request r =
       post(url, {{"Accept", "application/json"}, {"Content-Type", "application/json"}},
            compact_json(body));
-  auto answer = read_answer(client, r, std::nullopt, kTextLimit);
+  auto answer = read_answer(client, r, kTextLimit, kTextLimit);
   if (!answer) return fail(answer.error());
   if (answer->status >= 400)
     return fail(format("{} {}", answer->status,
@@ -187,8 +212,8 @@ Result<Json> post_json(Client& client, const std::string& url, const Json& body)
 Result<std::string> get_text(const std::string& url) {
   return get_text(shared_client(), url);
 }
-Result<std::string> get_bytes(const std::string& url) {
-  return get_bytes(shared_client(), url);
+Result<std::string> get_bytes(const std::string& url, std::size_t limit) {
+  return get_bytes(shared_client(), url, limit);
 }
 Result<Json> fetch_json(const std::string& url) {
   return fetch_json(shared_client(), url);

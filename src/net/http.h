@@ -25,7 +25,13 @@ namespace corvind::net {
 using Json = nlohmann::json;  // object members sorted in byte order of the key
 
 inline constexpr std::string_view kUserAgent = "CorvindLauncher/0.0.4";
-inline constexpr std::size_t kTextLimit = 10 * 1024 * 1024;  // 10,485,760 bytes
+// Every body held in memory has a bound that fits what it holds, checked
+// against an announced length before any byte is read and against the decoded
+// bytes while they arrive: documents (and error bodies) up to the text limit,
+// pictures up to the picture limit. An answer over it fails with "response too
+// big: ...". Bodies streamed to disk (net/download.h) name their own bound.
+inline constexpr std::size_t kTextLimit = 10 * 1024 * 1024;     // 10,485,760 bytes
+inline constexpr std::size_t kPictureLimit = 16 * 1024 * 1024;  // skins, ads, event pictures
 
 struct ClientSettings {
   std::chrono::milliseconds connect_timeout{15'000};
@@ -77,15 +83,18 @@ using BodySink = std::function<Status(std::string_view chunk)>;
 // GET with the retry policy: up to three sends when no status arrives (waits of
 // 0.5 s and 1 s), "HTTP {}: {}" for a status of 400 or above (not retried); the
 // body of a success goes to `sink`, and a failure while reading it is returned
-// as its description, without a retry.
-Status send_with_retry(Client& client, const Request& request, const BodySink& sink);
+// as its description, without a retry. With a `limit`, a success body over it
+// (announced or received) fails with "response too big: ..." and is not read on.
+Status send_with_retry(Client& client, const Request& request, const BodySink& sink,
+                       std::optional<std::size_t> limit = std::nullopt);
 
-// One send, no retry, whatever the status; the body is read whole (a text cap
-// may be given). Used by callers with their own status handling. Fails only
-// before a status (the client's description); a failure while reading the body
-// comes back in Answer::body_error, so callers can tell the two apart.
+// One send, no retry, whatever the status; the body is read whole, up to
+// `body_limit` bytes. Used by callers with their own status handling. Fails
+// only before a status (the client's description); a failure while reading the
+// body (one over the limit included) comes back in Answer::body_error, so
+// callers can tell the two apart.
 Result<Answer> send_once(Client& client, const Request& request,
-                         std::optional<std::size_t> body_limit = std::nullopt);
+                         std::size_t body_limit = kTextLimit);
 
 // The body of an answer as JSON, the way post_form reads it: a body failure
 // gives "Failed to read JSON: {}" with its description (a read time-out: that
@@ -93,14 +102,15 @@ Result<Answer> send_once(Client& client, const Request& request,
 Result<Json> answer_json(const Answer& answer);
 
 Result<std::string> get_text(Client& client, const std::string& url);
-Result<std::string> get_bytes(Client& client, const std::string& url);
+// The body whole, up to `limit` bytes (kPictureLimit for a picture).
+Result<std::string> get_bytes(Client& client, const std::string& url, std::size_t limit);
 Result<Json> fetch_json(Client& client, const std::string& url);
 Result<Json> post_form(Client& client, const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& pairs);
 Result<Json> post_json(Client& client, const std::string& url, const Json& body);
 
 Result<std::string> get_text(const std::string& url);
-Result<std::string> get_bytes(const std::string& url);
+Result<std::string> get_bytes(const std::string& url, std::size_t limit);
 Result<Json> fetch_json(const std::string& url);
 Result<Json> post_form(const std::string& url,
                        const std::vector<std::pair<std::string, std::string>>& pairs);

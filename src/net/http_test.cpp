@@ -79,7 +79,7 @@ struct GetOp {
 };
 const GetOp kGets[] = {
     {"get_text", [](Client& c, const std::string& u) { return get_text(c, u); }},
-    {"get_bytes", [](Client& c, const std::string& u) { return get_bytes(c, u); }},
+    {"get_bytes", [](Client& c, const std::string& u) { return get_bytes(c, u, kPictureLimit); }},
     {"fetch_json",
      [](Client& c, const std::string& u) -> Result<std::string> {
        auto v = fetch_json(c, u);
@@ -199,11 +199,75 @@ TEST_F(HttpTest, TextLimitIsTenMebibytesOfDecodedBody) {
       ASSERT_FALSE(text) << label;
       EXPECT_THAT(text.error(), StartsWith("response too big")) << label;
     }
-    // Bytes have no limit.
-    auto bytes = get_bytes(*client, world->url("/big"));
+    // Bytes have a bound of their own.
+    auto bytes = get_bytes(*client, world->url("/big"), kPictureLimit);
     ASSERT_TRUE(bytes) << label << ": " << bytes.error();
     EXPECT_EQ(bytes->size(), c.size) << label;
   }
+  EXPECT_TRUE(rec.taken().empty());
+}
+
+// Every body held in memory ends at its bound: an announced length over it
+// before any byte is read (the world sends one byte and closes, so reading on
+// would end in another error), and an answer that announces none once it has
+// passed the bound (the world stops 1 MiB later, so memory stays bounded
+// whatever the client does).
+TEST_F(HttpTest, EveryBodyHeldInMemoryEndsAtItsBound) {
+  struct Op {
+    const char* name;
+    std::size_t bound;
+    std::function<std::string(Client&, const std::string&)> error;  // empty on success
+  };
+  auto error_of = [](const auto& result) { return result ? std::string() : result.error(); };
+  auto body_error = [](const Result<Answer>& a) {
+    return !a ? a.error() : a->body_error.value_or("");
+  };
+  const Op ops[] = {
+      {"get_text", kTextLimit,
+       [&](Client& c, const std::string& u) { return error_of(get_text(c, u)); }},
+      {"fetch_json", kTextLimit,
+       [&](Client& c, const std::string& u) { return error_of(fetch_json(c, u)); }},
+      {"get_bytes", kPictureLimit,
+       [&](Client& c, const std::string& u) { return error_of(get_bytes(c, u, kPictureLimit)); }},
+      {"post_form", kTextLimit,
+       [&](Client& c, const std::string& u) {
+         return error_of(post_form(c, u, {{"a", "b"}}));
+       }},
+      {"post_json", kTextLimit,
+       [&](Client& c, const std::string& u) { return error_of(post_json(c, u, Json::object())); }},
+      {"send_once", kTextLimit,
+       [&](Client& c, const std::string& u) {
+         Request r;
+         r.url = u;
+         return body_error(send_once(c, r));
+       }},
+  };
+  auto client = test_client(rec);
+  for (const Op& op : ops) {
+    Reply announced = body_reply("{");
+    announced.headers = {{"Content-Length", std::to_string(op.bound + 1)}, {"Connection", "close"}};
+    Reply endless = body_reply("");
+    endless.chunked_filler = op.bound + (1u << 20);
+    Reply zipped = body_reply(std::string(op.bound + 1, ' '));
+    zipped.gzip = true;  // small on the wire, over the bound decoded
+    const std::pair<const char*, Reply> cases[] = {
+        {"announced", announced}, {"unannounced", endless}, {"gzip", zipped}};
+    for (const auto& [label, reply] : cases) {
+      world->route("*", "/over", [reply](const world::Request&) { return reply; });
+      const std::string error = op.error(*client, world->url("/over"));
+      EXPECT_THAT(error, HasSubstr(format("response too big: the body from url ({}) is larger "
+                                          "than {} bytes",
+                                          world->url("/over"), op.bound)))
+          << op.name << " " << label;
+    }
+  }
+  // Exactly the bound, unannounced, still fits.
+  Reply full = body_reply("");
+  full.chunked_filler = kPictureLimit;
+  world->route("GET", "/full", [full](const world::Request&) { return full; });
+  auto bytes = get_bytes(*client, world->url("/full"), kPictureLimit);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(bytes->size(), kPictureLimit);
   EXPECT_TRUE(rec.taken().empty());
 }
 
@@ -216,14 +280,14 @@ TEST_F(HttpTest, TextReplacesInvalidUtf8AndBytesKeepIt) {
   EXPECT_EQ(get_text(*client, world->url("/t")),
             "a\uFFFD"
             "b\uFFFD(\uFFFD");
-  EXPECT_EQ(get_bytes(*client, world->url("/t")), raw);
+  EXPECT_EQ(get_bytes(*client, world->url("/t"), kPictureLimit), raw);
 }
 
 TEST_F(HttpTest, GetBytesKeepsLargeBodiesWhole) {
   const auto big = world::generated_bytes(40u << 20, 7);
   world->file("/big.jar", big);
   auto client = test_client(rec);
-  auto got = get_bytes(*client, world->url("/big.jar"));
+  auto got = get_bytes(*client, world->url("/big.jar"), 64u << 20);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(hex_digest(HashKind::Sha256, *got), hex_digest(HashKind::Sha256, *big));
 }
@@ -737,7 +801,7 @@ TEST_F(HttpTest, ManyThreadsShareOneClient) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = t; i < kFiles; i += 4) {
-        auto got = get_bytes(*client, world->url(format("/f/{}", i)));
+        auto got = get_bytes(*client, world->url(format("/f/{}", i)), kPictureLimit);
         if (!got || hex_digest(HashKind::Sha1, *got) != digests[i]) ++bad;
         if (get_text(*client, world->url("/zipped")).value_or("").size() != 50000) ++bad;
       }

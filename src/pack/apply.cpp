@@ -16,7 +16,7 @@ void repaint(const GuiHandle& gui) {
 
 std::optional<TextureHandle> event_picture(const GuiHandle& gui, const Event& event) {
   if (!event.image || !gui) return std::nullopt;
-  auto bytes = net::get_bytes(*event.image);
+  auto bytes = net::get_bytes(*event.image, net::kPictureLimit);
   if (!bytes) return std::nullopt;
   return net::texture_from_bytes(*gui, format("event-{}", event.id), *bytes);
 }

@@ -155,6 +155,39 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
                     const std::filesystem::path& working_dir, const OutputFile& output,
                     std::string* error);
 
+// ---- A lock between processes ----
+
+// An exclusive lock on a file, which processes take to do one thing at a time
+// (one self-update among launchers started together). The lock lives in the
+// open handle: it is released by unlock_file, by the record's destruction or
+// when the process ends, whichever comes first. The handle is never inherited
+// by a child (a restarted launcher must be able to take the lock at once).
+// Move-only.
+struct FileLock {
+  NativeHandle handle = kNoHandle;
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+};
+
+enum class LockOutcome {
+  Taken,   // `lock` holds it
+  Held,    // another holder has it (another process, or another FileLock here)
+  Failed,  // the file could not be opened or locked; `error` says why
+};
+
+// Opens (creating it when missing) and locks `path` without waiting. The file
+// is left in place afterwards: deleting a lock file lets two holders lock two
+// different files of one name. POSIX: flock on a descriptor opened with
+// O_CLOEXEC. Windows: LockFileEx on a handle that is not inheritable.
+LockOutcome try_lock_file(const std::filesystem::path& path, FileLock& lock, std::string* error);
+
+// Releases the lock (and closes its handle); nothing when none is held.
+void unlock_file(FileLock& lock);
+
 // ---- Replacing the running executable ----
 
 // Puts `replacement` in the place of `target`, the file of a running program,

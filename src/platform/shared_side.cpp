@@ -39,6 +39,20 @@ bool start_detached(const std::filesystem::path& program, const std::vector<std:
   return side::start_detached(program, args, working_dir, output, error);
 }
 
+FileLock::FileLock(FileLock&& other) noexcept : handle(std::exchange(other.handle, kNoHandle)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    unlock_file(*this);
+    handle = std::exchange(other.handle, kNoHandle);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  unlock_file(*this);
+}
+
 std::optional<std::filesystem::path> executable_path(std::string* error) {
   struct Found {
     std::optional<std::filesystem::path> path;

@@ -1,7 +1,12 @@
-// The self-update downloads the published executable whole, checks its SHA-256
-// exactly, writes it durably to launcher-update.tmp in the per-user folder and
-// only then puts it in the place of the running executable, so that a failure
-// at any step leaves the running program's file whole.
+// The self-update streams the published executable to launcher-update.tmp.part
+// in the per-user folder while hashing it (it is never held whole in memory),
+// checks its SHA-256 exactly, names it launcher-update.tmp durably and only
+// then puts it in the place of the running executable, so that a failure at
+// any step leaves the running program's file whole.
+//
+// Launchers started together would share those files: one of them updates at
+// a time, holding launcher-update.lock from the download to the restart; the
+// others start as they are.
 #include "play/startup.h"
 
 #include "core/atomic_file.h"
@@ -9,6 +14,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "net/digest.h"
+#include "net/download.h"
 #include "net/http.h"
 #include "net/texture.h"
 #include "pack/apply.h"
@@ -36,25 +42,76 @@ void repaint(const GuiHandle& gui) {
 // Steps 6 to 9: download, check, write, replace. The error is the failure's text.
 Status install_update(const std::string& url, const std::string& sha256,
                       const fs::path& temporary) {
-  auto bytes = net::get_bytes(url);
-  if (!bytes) return fail(bytes.error());
-  if (net::hex_digest(net::HashKind::Sha256, *bytes) != sha256)
+  auto body = net::stream_to_part(net::shared_client(), url, temporary, net::HashKind::Sha256,
+                                  {.durable = true}, kExecutableLimit);
+  if (!body) return fail(std::move(body.error().text));
+  if (body->digest != sha256) {
+    net::discard(body->part);
     return fail("descarga corrupta (sha256 no coincide)");
-  if (Status written = write_atomic(temporary, *bytes, {.durable = true}); !written) return written;
+  }
+  if (Status written = net::commit(body->part); !written) return written;
   std::string error;
   const auto running = platform::executable_path(&error);
   if (!running || !platform::replace_executable(*running, temporary, &error)) return fail(error);
   return {};
 }
 
+// Whether this launcher is the one to update now: false when another one holds
+// the lock; an error when the lock cannot be had at all.
+Result<bool> take_update_lock(platform::FileLock& lock) {
+  const fs::path folder = user_dir();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec && !fs::is_directory(folder)) return fail(platform::describe_error(ec));
+  const fs::path file = folder / kUpdateLock;
+  std::string error;
+  switch (platform::try_lock_file(file, lock, &error)) {
+    case platform::LockOutcome::Taken:
+      return true;
+    case platform::LockOutcome::Held:
+      return false;
+    case platform::LockOutcome::Failed:
+      break;
+  }
+  return fail(format("{}: {}", file, error));
+}
+
+// Step 10. The lock goes first: the new process must be free to take it, and
+// no handle of it reaches the child in any case.
+[[noreturn]] void restart(platform::FileLock& lock) {
+  platform::unlock_file(lock);
+  if (const auto running = platform::executable_path())
+    platform::restart_with_own_arguments(*running);  // a failed start is not reported
+  platform::exit_process(0);
+}
+
 void self_update(const StartupJob& job) {
   if (platform::env_var("CORVIND_SHOT")) return;
+  // The running file's name, taken before another launcher can replace the file.
+  platform::executable_path();
   auto manifest = net::fetch_json(endpoints().asset_service + "/launcher/latest.json");
   if (!manifest) return;
   const std::string* version = string_member(*manifest, "version");
   const std::string* url = string_member(*manifest, kPlatformKey);
   const std::string* sha256 = string_member(*manifest, std::string(kPlatformKey) + "_sha256");
   if (!version || !url || !sha256 || *version == kLauncherVersion) return;
+
+  platform::FileLock lock;
+  const Result<bool> mine = take_update_lock(lock);
+  if (!mine) {
+    {
+      auto locked = lock_state(job.shared);
+      locked->status = one_line(format("No se pudo actualizar el launcher: {}", mine.error()));
+    }
+    repaint(job.gui);
+    return;
+  }
+  if (!*mine) return;  // another launcher is updating: this one starts as it is
+  // A launcher started together with this one may have put the published file
+  // in place already: start it rather than fetch it a second time.
+  if (const auto running = platform::executable_path();
+      running && net::file_hex_digest(net::HashKind::Sha256, *running) == *sha256)
+    restart(lock);
 
   {
     auto locked = lock_state(job.shared);
@@ -64,13 +121,11 @@ void self_update(const StartupJob& job) {
 
   const fs::path temporary = user_dir() / kUpdateFile;
   const Status installed = install_update(*url, *sha256, temporary);
+  // Gone after every attempt, the partial file included; a failure here changes nothing.
   std::error_code ec;
-  fs::remove(temporary, ec);  // gone after every attempt; a failure here changes nothing
-  if (installed) {
-    if (const auto running = platform::executable_path())
-      platform::restart_with_own_arguments(*running);  // a failed start is not reported
-    platform::exit_process(0);
-  }
+  fs::remove(temporary, ec);
+  fs::remove(net::part_path(temporary), ec);
+  if (installed) restart(lock);
   {
     auto locked = lock_state(job.shared);
     locked->status = one_line(format("No se pudo actualizar el launcher: {}", installed.error()));
@@ -81,7 +136,7 @@ void self_update(const StartupJob& job) {
 Ad ad_from(const GuiHandle& gui, const net::Json& value, std::string_view key) {
   Ad ad;
   if (const std::string* image = string_member(value, "image"); image && gui) {
-    if (auto bytes = net::get_bytes(*image))
+    if (auto bytes = net::get_bytes(*image, net::kPictureLimit))
       ad.image = net::texture_from_bytes(*gui, format("ad-{}", key), *bytes);
   }
   if (const std::string* title = string_member(value, "title")) ad.title = one_line(*title);

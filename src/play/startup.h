@@ -23,6 +23,11 @@ inline constexpr std::string_view kLauncherVersion = "0.0.4";
 // The platform whose executable and digest latest.json names.
 inline constexpr std::string_view kPlatformKey = "windows";
 inline constexpr std::string_view kUpdateFile = "launcher-update.tmp";
+// Beside it: held by the one launcher that updates, from the download to the
+// restart; a launcher that finds it held starts as it is.
+inline constexpr std::string_view kUpdateLock = "launcher-update.lock";
+// The new executable streams to disk; a larger answer is refused.
+inline constexpr std::size_t kExecutableLimit = 256 * 1024 * 1024;
 
 struct StartupJob {
   std::filesystem::path data_dir;

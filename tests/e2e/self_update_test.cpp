@@ -12,6 +12,7 @@
 #include "core/testing/temp_dir.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "play/startup.h"
 #include "world/launcher_world.h"
 #include "world/scoped_world.h"
 
@@ -65,7 +66,22 @@ struct SelfUpdate : ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return nlohmann::json::parse(slurp(record), nullptr, false);
   }
-  fs::path update_file() const { return appdata / "CorvindLauncher" / "launcher-update.tmp"; }
+  fs::path user_folder() const { return appdata / "CorvindLauncher"; }
+  fs::path update_file() const { return user_folder() / "launcher-update.tmp"; }
+  // What an attempt may leave in the per-user folder: the lock, nothing else.
+  void expect_no_update_files() const {
+    EXPECT_FALSE(fs::exists(update_file()));
+    EXPECT_FALSE(fs::exists(update_file().string() + ".part"));
+    if (fs::is_directory(user_folder())) {
+      EXPECT_THAT(files_beside(user_folder() / "x"),
+                  ::testing::IsSubsetOf({fs::path("launcher-update.lock")}));
+    }
+  }
+  nlohmann::json own_start() const {
+    nlohmann::json want = nlohmann::json::array({path_text(program)});
+    for (const std::string& arg : kArguments) want.push_back(arg);
+    return want;
+  }
   static std::vector<fs::path> files_beside(const fs::path& file) {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(file.parent_path()))
@@ -86,9 +102,7 @@ TEST_F(SelfUpdate, TheNewProgramReplacesTheOldAndStartsWithTheSameArguments) {
     const platform::Captured ran = run();
     EXPECT_EQ(ran.exit_code, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out, "");
-    nlohmann::json want = nlohmann::json::array({path_text(program)});
-    for (const std::string& arg : kArguments) want.push_back(arg);
-    EXPECT_EQ(started(), want);
+    EXPECT_EQ(started(), own_start());
     EXPECT_TRUE(slurp(program) == published) << "the program was not replaced";
     if (!platform::is_windows()) {
       EXPECT_EQ(fs::status(program).permissions(), static_cast<fs::perms>(0755));
@@ -96,7 +110,7 @@ TEST_F(SelfUpdate, TheNewProgramReplacesTheOldAndStartsWithTheSameArguments) {
     // The new program cleared away what the replacement left (on Windows the
     // old file, moved aside while it ran) before it recorded its start.
     EXPECT_THAT(files_beside(program), ::testing::ElementsAre(program.filename()));
-    EXPECT_FALSE(fs::exists(update_file()));
+    expect_no_update_files();
     std::vector<std::string> paths;
     for (const auto& r : world->requests()) paths.push_back(r.path);
     EXPECT_THAT(paths, ::testing::ElementsAre(std::string(world::kLatestPath),
@@ -113,8 +127,85 @@ TEST_F(SelfUpdate, ACorruptDownloadLeavesTheProgramAndShowsWhy) {
   EXPECT_EQ(ran.exit_code, 3) << ran.err;
   EXPECT_EQ(ran.out, "No se pudo actualizar el launcher: descarga corrupta (sha256 no coincide)\n");
   EXPECT_TRUE(slurp(program) == old_program) << "the program was changed";
-  EXPECT_FALSE(fs::exists(update_file()));
+  expect_no_update_files();
   EXPECT_FALSE(fs::exists(record));
+}
+
+// The new program streams to disk under a bound of its own: an answer that
+// announces more, or that goes on past it without announcing a length (the
+// world stops 1 MiB later), is refused with the bound named, and nothing of it
+// stays behind.
+TEST_F(SelfUpdate, AnExecutableOverItsBoundIsRefused) {
+  const world::Release release = world::serve_release(*world, "0.0.5", published);
+  const std::string path = release.url.substr(world->url().size());
+  world::Reply announced = world::text_reply(200, "M");
+  announced.headers = {{"Content-Length", std::to_string(play::kExecutableLimit + 1)},
+                       {"Connection", "close"}};
+  world::Reply endless = world::text_reply(200, "");
+  endless.chunked_filler = play::kExecutableLimit + (1u << 20);
+  for (const world::Reply& reply : {announced, endless}) {
+    world->script(path, {reply});
+    const platform::Captured ran = run();
+    EXPECT_EQ(ran.exit_code, 3) << ran.err;
+    EXPECT_EQ(ran.out, format("No se pudo actualizar el launcher: response too big: the body from "
+                              "url ({}) is larger than {} bytes\n",
+                              release.url, play::kExecutableLimit));
+    EXPECT_TRUE(slurp(program) == old_program) << "the program was changed";
+    expect_no_update_files();
+    EXPECT_FALSE(fs::exists(record));
+  }
+}
+
+// Two launchers of one installation started together while an update is
+// published: the update is downloaded once, the program ends up the published
+// one, and each launcher either restarted into it or went on as it was (with
+// no failure shown), in every round.
+TEST_F(SelfUpdate, TwoLaunchersStartedTogetherInstallTheUpdateOnce) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(format("round {}", round));
+    put_file(program, old_program);
+    fs::permissions(program, static_cast<fs::perms>(0755));
+    fs::remove_all(user_folder());
+    world->clear_requests();
+    const world::Release release = world::serve_release(*world, "0.0.5", published);
+
+    struct Launcher {
+      fs::path record, log;
+      platform::OutputFile out;
+    };
+    Launcher launchers[2];
+    for (int i = 0; i < 2; ++i) {
+      Launcher& l = launchers[i];
+      l.record = dir.root / format("started-{}-{}.json", round, i);
+      l.log = dir.root / format("launcher-{}-{}.log", round, i);
+      std::string error;
+      ASSERT_TRUE(platform::open_output(l.log, l.out, &error)) << error;
+      ASSERT_TRUE(platform::duplicate_output(l.out, &error)) << error;
+      // Each launcher, and the program it restarts, records its start apart.
+      platform::set_env_var("CORVIND_PROBE_RECORD", path_text(l.record));
+      ASSERT_TRUE(platform::start_detached(program, kArguments, dir.root, l.out, &error)) << error;
+    }
+    // Nobody waits for them: a launcher is done once its restart recorded its
+    // start or once it printed its status line and ended.
+    int restarted = 0;
+    for (const Launcher& l : launchers) {
+      for (int i = 0;
+           i < 3000 && !fs::exists(l.record) && slurp(l.log).find('\n') == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (fs::exists(l.record)) {
+        ++restarted;
+        EXPECT_EQ(nlohmann::json::parse(slurp(l.record), nullptr, false), own_start());
+        EXPECT_EQ(slurp(l.log), "");
+      } else {
+        EXPECT_EQ(slurp(l.log), "\n") << "a launcher that did not restart showed a status";
+      }
+    }
+    EXPECT_GE(restarted, 1);
+    EXPECT_TRUE(slurp(program) == published) << "the program was not replaced";
+    EXPECT_EQ(world->count(release.url.substr(world->url().size())), 1u);
+    EXPECT_THAT(files_beside(program), ::testing::ElementsAre(program.filename()));
+    expect_no_update_files();
+  }
 }
 
 // A folder in the way of one step makes the replacement fail for real. On
@@ -140,7 +231,7 @@ TEST_F(SelfUpdate, AFailedReplacementLeavesTheRunningProgramWhole) {
   EXPECT_EQ(ran.exit_code, 3) << ran.err;
   EXPECT_THAT(ran.out, ::testing::StartsWith("No se pudo actualizar el launcher: "));
   EXPECT_TRUE(slurp(program) == old_program) << "the program was changed";
-  EXPECT_FALSE(fs::exists(update_file()));
+  expect_no_update_files();
   EXPECT_FALSE(fs::exists(record));
   if (!shm.empty()) fs::remove_all(shm);
 }

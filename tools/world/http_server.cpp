@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -249,7 +250,9 @@ After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_ali
 
   const bool fault = reply.reset_after || reply.stall_after;
   std::string head = format("HTTP/1.1 {} {}\r\n", reply.status, reason_phrase(reply.status));
-  if (!has_header(reply, "content-length") && reply.status >= 200 && reply.status != 204)
+  if (reply.chunked_filler)
+    head += "Transfer-Encoding: chunked\r\n";
+  else if (!has_header(reply, "content-length") && reply.status >= 200 && reply.status != 204)
     head += format("Content-Length: {}\r\n", body.size());
   if (!has_header(reply, "content-type") && !reply.content_type.empty())
     head += "Content-Type: " + reply.content_type + "\r\n";
@@ -266,6 +269,20 @@ After write_reply(Conn& c, const Request& req, const Reply& reply, bool keep_ali
 
   if (head_only) return c.send_all(head) && !close_after ? After::KeepOpen : After::Close;
 
+  if (reply.chunked_filler) {
+    if (!c.send_all(head)) return After::Close;
+    static const std::string piece(64 * 1024, 'f');
+    for (std::uint64_t left = *reply.chunked_filler; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+      char size_line[32];
+      std::snprintf(size_line, sizeof size_line, "%zx\r\n", n);
+      if (!c.send_all(size_line, std::string_view(piece).substr(0, n)) || !c.send_all("\r\n"))
+        return After::Close;  // the client went away
+      left -= n;
+    }
+    if (!c.send_all("0\r\n\r\n")) return After::Close;
+    return close_after ? After::Close : After::KeepOpen;
+  }
   if (reply.reset_after) {
     c.send_all(head, body.substr(0, std::min(*reply.reset_after, body.size())));
     return After::Reset;

@@ -42,6 +42,11 @@ struct Reply {
   std::string content_type = "application/octet-stream";
   std::vector<std::pair<std::string, std::string>> headers;
   bool gzip = false;  // send the body gzip-encoded (Content-Encoding: gzip)
+  // Sent in place of the body, in chunked coding and with no Content-Length:
+  // this many filler bytes, in pieces of 64 KiB, then the last chunk. A body
+  // whose size nobody announced, as long as a test needs it to be, without
+  // the world holding it.
+  std::optional<std::uint64_t> chunked_filler;
   // Faults while the body is sent:
   std::optional<std::size_t> reset_after;  // send this many body bytes, then reset the connection
   std::optional<std::size_t> stall_after;  // send this many body bytes, then send nothing more

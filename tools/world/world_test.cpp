@@ -113,7 +113,7 @@ TEST(World, GzipRepliesDecodeToTheBody) {
   });
   const std::string wire = raw_exchange(w->port(), "GET /z HTTP/1.1\r\nConnection: close\r\n\r\n");
   EXPECT_NE(wire.find("Content-Encoding: gzip\r\n"), std::string::npos);
-  auto got = net::get_bytes(*net::make_client({}), w->url("/z"));
+  auto got = net::get_bytes(*net::make_client({}), w->url("/z"), net::kPictureLimit);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, *body);
 }
@@ -174,7 +174,8 @@ TEST(World, ServesAFolderAsStaticFiles) {
   ASSERT_TRUE(w->serve_directory("/mojang-meta", folder));
   const auto disk = read_file(folder / "versions" / "1.20.1.json");
   ASSERT_TRUE(disk) << disk.error();
-  auto got = net::get_bytes(*net::make_client({}), w->url("/mojang-meta/versions/1.20.1.json"));
+  auto got = net::get_bytes(*net::make_client({}), w->url("/mojang-meta/versions/1.20.1.json"),
+                            net::kTextLimit);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(net::hex_digest(net::HashKind::Sha1, *got),
             net::hex_digest(net::HashKind::Sha1, *disk));

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -68,6 +69,12 @@ std::optional<std::filesystem::path> side::find_executable(std::string* error) {
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
+      // A file replaced before the first question (by another launcher's
+      // update) is named "... (deleted)"; the name is what counts.
+      static constexpr std::string_view kGone = " (deleted)";
+      struct stat st {};
+      if (buffer.ends_with(kGone) && ::stat(buffer.c_str(), &st) != 0)
+        buffer.resize(buffer.size() - kGone.size());
       return std::filesystem::path(buffer);
     }
     buffer.resize(buffer.size() * 2);
