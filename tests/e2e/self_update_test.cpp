@@ -147,9 +147,11 @@ TEST_F(SelfUpdate, AnExecutableOverItsBoundIsRefused) {
     world->script(path, {reply});
     const platform::Captured ran = run();
     EXPECT_EQ(ran.exit_code, 3) << ran.err;
-    EXPECT_EQ(ran.out, format("No se pudo actualizar el launcher: response too big: the body from "
-                              "url ({}) is larger than {} bytes\n",
-                              release.url, play::kExecutableLimit));
+    // One line on screen, cut where the address makes it too long.
+    EXPECT_EQ(ran.out, one_line(format("No se pudo actualizar el launcher: response too big: the "
+                                       "body from url ({}) is larger than {} bytes",
+                                       release.url, play::kExecutableLimit)) +
+                           "\n");
     EXPECT_TRUE(slurp(program) == old_program) << "the program was changed";
     expect_no_update_files();
     EXPECT_FALSE(fs::exists(record));
