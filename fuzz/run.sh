@@ -15,18 +15,19 @@ seconds=${1:-60}
 shift || true
 case "$seconds" in '' | *[!0-9]*) echo "usage: bash fuzz/run.sh [seconds] [target ...]" >&2; exit 2 ;; esac
 
-bash scripts/setup
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for folder in fuzz/corpus/*/; do targets+=("$(basename "$folder")"); done
 fi
-
 for t in "${targets[@]}"; do
-  [ -x "build/fuzz/fuzz/corvind_fuzz_$t" ] || { echo "no fuzz target named $t" >&2; exit 2; }
+  [ -d "fuzz/corpus/$t" ] || { echo "no fuzz target named $t" >&2; exit 2; }
 done
+
+# Only the fuzz binaries and what they link: the window, the video and the
+# play run are no part of them.
+bash scripts/setup
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/corvind_fuzz_}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
