@@ -165,8 +165,20 @@ TEST_F(SelfUpdate, AnExecutableOverItsBoundIsRefused) {
 TEST_F(SelfUpdate, TwoLaunchersStartedTogetherInstallTheUpdateOnce) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(format("round {}", round));
-    put_file(program, old_program);
-    fs::permissions(program, static_cast<fs::perms>(0755));
+    // The program the last round restarted may still be ending, and a running
+    // program's file cannot be written over: the old program takes the name
+    // by a rename, tried again until that program has gone.
+    const fs::path next = dir.root / "program.next";
+    put_file(next, old_program);
+    fs::permissions(next, static_cast<fs::perms>(0755));
+    std::error_code renamed;
+    for (int i = 0; i < 3000; ++i) {
+      fs::rename(next, program, renamed);
+      if (!renamed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(renamed) << renamed.message();
+    ASSERT_TRUE(slurp(program) == old_program);
     fs::remove_all(user_folder());
     world->clear_requests();
     const world::Release release = world::serve_release(*world, "0.0.5", published);
