@@ -62,11 +62,10 @@ Status send_with_retry_sized(Client& client, const Request& request,
     detail::Receiver receiver;
     receiver.head = [&](const detail::Head& h) -> Status {
       status = h.status;
-      if (status >= 400) {
-        // An error body over the text limit counts as empty: do not read it.
-        if (h.content_length && *h.content_length > kTextLimit) return fail("error body too big");
-        return {};
-      }
+      // An error body is bounded while it is read, not from its announced
+      // length: a server still writing a long one to a connection we ended
+      // at once stalls under wine, where reading up to the bound does not.
+      if (status >= 400) return {};
       if (Status fits = bound.announced(request.url, h); !fits) return fits;
       if (on_head) on_head(h);
       return {};
@@ -105,9 +104,14 @@ Result<Answer> read_answer(Client& client, const Request& request, std::size_t l
   receiver.head = [&](const detail::Head& h) -> Status {
     answer.status = h.status;
     bound.limit = h.status >= 400 ? error_limit : limit;
-    if (Status fits = bound.announced(request.url, h); !fits) return fits;
-    // Within the limit by now: the buffer is never larger than the bound.
-    if (h.content_length) answer.body.reserve(static_cast<std::size_t>(*h.content_length));
+    // An error body is bounded while it is read (see send_with_retry_sized).
+    if (h.status < 400) {
+      if (Status fits = bound.announced(request.url, h); !fits) return fits;
+    }
+    // The buffer is never larger than the bound.
+    if (h.content_length)
+      answer.body.reserve(
+          static_cast<std::size_t>(std::min<std::uint64_t>(*h.content_length, *bound.limit)));
     return {};
   };
   receiver.body = [&](std::string_view chunk) -> Status {
