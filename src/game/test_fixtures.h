@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/file_read.h"
+#include "core/testing/temp_dir.h"
 #include "net/http.h"
 
 namespace corvind::game::testing {
@@ -33,10 +34,7 @@ struct TempDir {
     path = std::filesystem::temp_directory_path() / ("corvind-game-" + tag);
     std::filesystem::create_directories(path);
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+  ~TempDir() { corvind::testing::remove_tree(path); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };

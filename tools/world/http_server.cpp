@@ -104,7 +104,9 @@ struct Conn {
     return false;
   }
 
-  bool send_all(std::string_view a, std::string_view b = {}) { return send_both(fd, a, b); }
+  bool send_all(std::string_view a, std::string_view b = {}) {
+    return send_both(fd, a, b, server.stopping);
+  }
 
   // Sends nothing more and returns once the client has closed its side (or the
   // server stops, which shuts the socket down and so ends the wait too).

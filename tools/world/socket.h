@@ -37,8 +37,11 @@ void close_listener(Listener& listener);
 // Some bytes into `buffer`: their count, 0 at the end of the stream, -1 on an
 // error or once `stopping` is set.
 std::ptrdiff_t receive(Socket s, char* buffer, std::size_t size, const std::atomic<bool>& stopping);
-// Sends `a` then `b` whole; false when the connection fails.
-bool send_both(Socket s, std::string_view a, std::string_view b);
+// Sends `a` then `b` whole; false when the connection fails or once `stopping`
+// is set, so that a peer that neither reads nor closes cannot hold a sender
+// past the server's stop.
+bool send_both(Socket s, std::string_view a, std::string_view b,
+               const std::atomic<bool>& stopping);
 // Returns once the peer has closed its side, the connection failed, or
 // `stopping` is set; what the peer still sends is read and dropped.
 void wait_for_peer_close(Socket s, const std::atomic<bool>& stopping);

@@ -206,10 +206,10 @@ int unused_port() {
 std::string raw_exchange(int port, const std::string& bytes) {
   const detail::Socket s = detail::connect_loopback(port);
   if (s == detail::kNoSocket) return "connect failed";
-  detail::send_both(s, bytes, {});
+  const std::atomic<bool> never{false};
+  detail::send_both(s, bytes, {}, never);
   std::string out;
   char buf[4096];
-  const std::atomic<bool> never{false};
   for (std::ptrdiff_t n; (n = detail::receive(s, buf, sizeof buf, never)) > 0;)
     out.append(buf, static_cast<std::size_t>(n));
   detail::close_socket(s, /*reset=*/false);

@@ -1,14 +1,37 @@
 // A scratch folder for one test, removed with everything in it at the end.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/file_read.h"
 
 namespace corvind::testing {
+
+// Removes `path` and everything under it as far as it can, and always ends: a
+// file still busy (on Windows a program that has just ended can hold its
+// files a moment longer) is tried again for about a second, then left behind.
+// The library's remove_all(path, error) can retry such a file for ever.
+inline void remove_tree(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(path, ec))) {
+    std::vector<fs::path> children;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+      children.push_back(it->path());
+    for (const fs::path& child : children) remove_tree(child);
+  }
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    fs::remove(path, ec);
+    if (!ec) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 struct TempDir {
   std::filesystem::path root;
@@ -18,10 +41,7 @@ struct TempDir {
            ("corvind-" + label + "-" + std::to_string(random()));
     std::filesystem::create_directories(root);
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  ~TempDir() { remove_tree(root); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };

@@ -77,7 +77,8 @@ std::ptrdiff_t receive(Socket s, char* buffer, std::size_t size, const std::atom
   }
 }
 
-bool send_both(Socket s, std::string_view a, std::string_view b) {
+// A blocked send wakes when the server's stop shuts the socket down.
+bool send_both(Socket s, std::string_view a, std::string_view b, const std::atomic<bool>&) {
   iovec iov[2] = {{const_cast<char*>(a.data()), a.size()}, {const_cast<char*>(b.data()), b.size()}};
   int first = 0;
   while (first < 2) {

@@ -10,6 +10,8 @@
 #include <windows.h>
 // clang-format on
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace corvind::world::detail {
@@ -24,6 +26,10 @@ SOCKET sock(Socket s) {
 
 std::string wsa_text(const char* what) {
   return format("{}: error {}", what, WSAGetLastError());
+}
+
+bool would_block() {
+  return WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
 // Ready to read (or closed, or failed) within one round; -1 when polling failed.
@@ -86,6 +92,9 @@ Socket accept_next(Listener& listener, const std::atomic<bool>& stopping) {
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     const BOOL one = TRUE;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    // Non-blocking, so that sending waits in rounds too (see send_both).
+    u_long non_blocking = 1;
+    ::ioctlsocket(s, FIONBIO, &non_blocking);
     return static_cast<Socket>(s);
   }
 }
@@ -107,16 +116,29 @@ std::ptrdiff_t receive(Socket s, char* buffer, std::size_t size,
     if (ready < 0) return -1;
     if (ready == 0) continue;
     const int n = ::recv(sock(s), buffer, static_cast<int>(size), 0);
+    if (n < 0 && would_block()) continue;
     return n < 0 ? -1 : n;
   }
 }
 
-bool send_both(Socket s, std::string_view a, std::string_view b) {
+// A blocking send to a peer that has stopped reading can stay blocked under
+// wine even after the peer closed its end; the server's sockets are therefore
+// non-blocking and a full buffer is waited on in rounds that look at the stop
+// flag. A client's socket (connect_loopback) blocks as usual.
+bool send_both(Socket s, std::string_view a, std::string_view b,
+               const std::atomic<bool>& stopping) {
   for (std::string_view part : {a, b}) {
     while (!part.empty()) {
-      const int n = ::send(sock(s), part.data(), static_cast<int>(part.size()), 0);
-      if (n <= 0) return false;
-      part.remove_prefix(static_cast<std::size_t>(n));
+      if (stopping.load()) return false;
+      const int chunk = static_cast<int>(std::min<std::size_t>(part.size(), 1 << 20));
+      const int n = ::send(sock(s), part.data(), chunk, 0);
+      if (n > 0) {
+        part.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == 0 || !would_block()) return false;
+      WSAPOLLFD p{sock(s), POLLWRNORM, 0};
+      if (WSAPoll(&p, 1, kStopCheck) < 0) return false;
     }
   }
   return true;
@@ -130,7 +152,8 @@ void wait_for_peer_close(Socket s, const std::atomic<bool>& stopping) {
     if (r < 0) return;
     if (r == 0) continue;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
-    if (::recv(sock(s), buf, sizeof buf, 0) <= 0) return;
+    const int n = ::recv(sock(s), buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && !would_block())) return;
   }
 }
 
