@@ -59,8 +59,10 @@ target_compile_definitions(corvind_imgui PRIVATE
   "IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>"
   IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION
   "IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>")
-# Third-party code: its warnings are not ours to fix.
+# Third-party code: its warnings are not ours to fix, and its files are
+# compiled one by one as upstream does, whatever the preset's unity build.
 target_compile_options(corvind_imgui PRIVATE -w)
+set_target_properties(corvind_imgui PROPERTIES UNITY_BUILD OFF)
 target_link_libraries(corvind_imgui PUBLIC corvind_glfw imm32)
 
 # Test lists are read when ctest runs, inside the prepared wine prefix, rather

@@ -30,12 +30,12 @@ namespace corvind {
 
 namespace {
 
-struct Key {
+struct EndpointKey {
   const char* name;
   std::string Endpoints::*field;
 };
 
-constexpr Key kKeys[] = {
+constexpr EndpointKey kEndpointKeys[] = {
     {"version_manifest_host", &Endpoints::version_manifest_host},
     {"asset_host", &Endpoints::asset_host},
     {"runtime_list_host", &Endpoints::runtime_list_host},
@@ -101,8 +101,8 @@ Result<Endpoints> endpoints_from_json(std::string_view text, Endpoints e) {
   if (!parsed) return fail(parsed.error());
   if (parsed->kind != json::Node::Object) return fail("not a JSON object");
   for (const auto& [k, v] : parsed->members) {
-    const Key* key = nullptr;
-    for (const auto& candidate : kKeys)
+    const EndpointKey* key = nullptr;
+    for (const auto& candidate : kEndpointKeys)
       if (k == candidate.name) key = &candidate;
     if (!key) return fail(format("unknown key \"{}\"", k));
     if (v.kind != json::Node::String) return fail(format("key \"{}\" is not a string", k));

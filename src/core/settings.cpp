@@ -11,7 +11,7 @@ namespace {
 
 using json::Node;
 
-constexpr const char* kKeys[] = {"account",     "ram_mb", "optional",  "install_dir",
+constexpr const char* kSettingKeys[] = {"account",     "ram_mb", "optional",  "install_dir",
                                  "dark",        "video",  "event_code"};
 
 Status bad(const char* what) { return fail(what); }
@@ -230,7 +230,7 @@ Result<Settings> parse_settings(std::string_view bytes) {
   Settings s;
   if (root.kind == Node::Object) {
     bool seen[7] = {};
-    auto r = json::read_members(root, kKeys, seen,
+    auto r = json::read_members(root, kSettingKeys, seen,
                                 [&](std::size_t i, const Node& v) { return read_field(i, v, s); });
     if (!r) return fail(r.error());
     return s;

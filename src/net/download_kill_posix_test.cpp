@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::shared_ptr<Client> quick_client() {
+std::shared_ptr<Client> never_sleeping_client() {
   ClientSettings settings;
   settings.sleep = [](std::chrono::milliseconds) {};
   return make_client(settings);
@@ -54,7 +54,7 @@ TEST(DownloadKilled, DISABLED_ChildBatch) {
   const char* root = std::getenv("CORVIND_KILL_DIR");
   if (!base || !root) return;
   const ProgressFn none;
-  (void)download_all(*quick_client(), kill_jobs(base, root), none);
+  (void)download_all(*never_sleeping_client(), kill_jobs(base, root), none);
 }
 
 TEST(DownloadKilled, LeavesNoPartialFileUnderAFinalName) {

@@ -1,4 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/card.h"
 
 #include <cmath>
@@ -47,10 +46,6 @@ std::size_t last_char_size(std::string_view t) {
 }
 
 // Space that adds no item gap of its own.
-void space(float height) {
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
-}
-
 void line(const Palette& p, std::string_view text, float size, Rgba8 colour, float u) {
   shadow_text(p.text_shadow, text, size, colour, u);
 }

@@ -1,6 +1,5 @@
 // Buttons sense with InvisibleButton (a click is a press and a release on it)
 // or, when disabled, with ItemAdd alone, which gives hover but never a click.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/controls.h"
 
 #include <cstring>

@@ -2,7 +2,6 @@
 // window over the display; the card area is a child window, whose draw list
 // Dear ImGui paints after its parent's, so the frosted panel painted into the
 // parent once the card has been measured still lies behind the card.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include <cfloat>
 
 #include "core/text.h"

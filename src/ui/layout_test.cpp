@@ -4,19 +4,13 @@
 
 #include <set>
 
+#include "ui/testing/rect_values.h"
+
 namespace corvind::ui {
 namespace {
 
-struct R {
-  float x0, y0, x1, y1;
-  bool operator==(const R&) const = default;
-};
-R of(const ImRect& r) {
-  return {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
-}
-std::ostream& operator<<(std::ostream& o, const R& r) {
-  return o << "(" << r.x0 << "," << r.y0 << ")-(" << r.x1 << "," << r.y1 << ")";
-}
+using testing::of;
+using testing::R;
 
 TEST(UiScale, FromTheWindowSize) {
   struct Case {

@@ -1,4 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include <cfloat>
 #include <cmath>
 
@@ -15,10 +14,6 @@
 namespace corvind::ui {
 
 namespace {
-
-void space(float height) {
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
-}
 
 ImRect allocate(ImVec2 size) {
   const ImVec2 at = ImGui::GetCursorScreenPos();

@@ -4,7 +4,6 @@
 // allocated rectangle that "senses hover only" is ItemSize + ItemAdd without an
 // id (callers that need clicks use InvisibleButton); text is laid out with
 // ImFont::CalcTextSizeA and painted with ImDrawList::AddText.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/widgets.h"
 
 #include <algorithm>
@@ -39,6 +38,10 @@ ImVec2 text_size(ImFont* font, float size, std::string_view text, float wrap = 0
 }
 
 }  // namespace
+
+void space(float height) {
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height);
+}
 
 ImU32 im_colour(Rgba8 c) {
   return IM_COL32(c.r, c.g, c.b, c.a);

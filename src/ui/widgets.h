@@ -1,7 +1,8 @@
 // The pixel-art pieces the window is drawn with: bevelled frames, framed
 // buttons, frosted panels and shadowed texts. They only paint (or, for
 // shadow_text, take one row of the current window): the callers allocate the
-// rectangles, detect hovering and clicks and choose the pointer. GUI thread
+// rectangles, detect hovering and clicks and choose the pointer (space only
+// moves the current window's cursor down). GUI thread
 // only, inside a frame; sizes are screen points.
 #pragma once
 
@@ -24,6 +25,9 @@ enum ButtonStyle : int { kGrey = 0, kGreen = 1, kDark = 2 };
 struct ButtonColours {
   Rgba8 face, highlight, shadow;
 };
+
+// Leaves `height` empty below the current window's cursor.
+void space(float height);
 
 // max(round(2 s), 2): the width of one art pixel. Halves round away from zero.
 float art_unit(float s);

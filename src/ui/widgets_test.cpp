@@ -8,6 +8,7 @@
 
 #include "ui/fonts.h"
 #include "ui/testing/headless.h"
+#include "ui/testing/rect_values.h"
 
 namespace corvind::ui {
 namespace {
@@ -16,16 +17,8 @@ using testing::drawn_quads;
 using testing::HeadlessGui;
 using testing::vertex_colours;
 
-struct R {
-  float x0, y0, x1, y1;
-  bool operator==(const R&) const = default;
-};
-R of(const Shape& s) {
-  return {s.min.x, s.min.y, s.max.x, s.max.y};
-}
-std::ostream& operator<<(std::ostream& o, const R& r) {
-  return o << "(" << r.x0 << "," << r.y0 << ")-(" << r.x1 << "," << r.y1 << ")";
-}
+using testing::of;
+using testing::R;
 
 constexpr Colour kTestFace = opaque(1, 1, 1), kTestLight = opaque(2, 2, 2),
                  kTestDark = opaque(3, 3, 3), kTestLine = opaque(4, 4, 4);

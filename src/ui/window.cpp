@@ -1,4 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/window.h"
 
 #include <GLFW/glfw3.h>

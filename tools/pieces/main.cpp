@@ -8,7 +8,6 @@
 //   corvind-pieces OUT.png [--compare REFERENCE.png]
 //
 // Exit code 0 when the picture was written (and matches), 1 otherwise.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>

@@ -10,19 +10,14 @@
 namespace corvind::platform {
 
 using win32::append_quoted;
+using win32::failed;
 using win32::Handle;
-using win32::system_message;
 using win32::widen;
 
 namespace {
 
 HANDLE native(NativeHandle h) {
   return reinterpret_cast<HANDLE>(h);
-}
-
-bool failed(std::string* error, DWORD code) {
-  if (error) *error = system_message(code);
-  return false;
 }
 
 }  // namespace

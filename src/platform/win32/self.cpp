@@ -14,8 +14,8 @@
 namespace corvind::platform {
 
 using win32::append_quoted;
+using win32::failed;
 using win32::narrow;
-using win32::system_message;
 
 namespace {
 
@@ -39,11 +39,6 @@ std::filesystem::path side_file(const std::filesystem::path& program) {
   std::filesystem::path side = program;
   side += L".old";
   return side;
-}
-
-bool failed(std::string* error, DWORD code) {
-  if (error) *error = system_message(code);
-  return false;
 }
 
 }  // namespace

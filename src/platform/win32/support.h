@@ -14,6 +14,13 @@ namespace corvind::platform::win32 {
 // CommandLineToArgvW (and the C runtime) will split it again.
 void append_quoted(std::wstring& line, const std::wstring& arg);
 
+// The system's text for `code` into `*error` (when one is asked for); false,
+// for returning straight on.
+inline bool failed(std::string* error, DWORD code) {
+  if (error) *error = system_message(code);
+  return false;
+}
+
 // A handle closed when the record goes.
 struct Handle {
   HANDLE h = nullptr;

@@ -1,4 +1,3 @@
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "ui/testing/app_harness.h"
 
 #include <gtest/gtest.h>
