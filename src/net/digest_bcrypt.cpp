@@ -16,13 +16,19 @@
 
 namespace corvind::net {
 
-namespace {
-
+// Named rather than in the anonymous namespace: Hasher::Impl, which has
+// external linkage, points to one.
+namespace cng {
 struct Provider {
   BCRYPT_ALG_HANDLE handle = nullptr;
   DWORD object_size = 0;
   DWORD digest_size = 0;
 };
+}  // namespace cng
+
+namespace {
+
+using cng::Provider;
 
 Provider open_provider(const wchar_t* id) {
   Provider p;

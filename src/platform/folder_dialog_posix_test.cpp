@@ -70,7 +70,9 @@ TEST(FolderPicker, WithoutZenityTheDialogCountsAsCancelled) {
   const fs::path cwd = fs::current_path();
   fs::current_path(dir.root);
   {
-    PathOverride path(":" + (dir.root / "other").string() + "::");
+    std::string search = ":";  // empty entries around it: the current folder
+    search += (dir.root / "other").string() + "::";
+    PathOverride path(search);
     EXPECT_EQ(pick_folder(kTitle, "/home/p"), std::nullopt);
   }
   fs::current_path(cwd);

@@ -20,12 +20,17 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
+
+// Outside the anonymous namespace: World::Impl, which has external linkage,
+// holds routes.
+namespace detail {
 struct Route {
   std::string method;  // "*" for any
   Handler handler;
 };
-
-}  // namespace
+}  // namespace detail
+using detail::Route;
 
 std::optional<std::string> Request::header(std::string_view name) const {
   for (const auto& [n, v] : headers)
