@@ -25,14 +25,21 @@ if [ "${1:-}" = --inside ]; then  # under Xvfb
   "$launcher" >"$scratch/launcher.out" 2>&1 &
   pid=$!
   window=$(xdotool search --sync --name "Corvind Launcher" | head -1)
-  sleep 1
   # The offline-name field and then "Jugar", where the card puts them at 960 x 600.
-  xdotool mousemove --window "$window" 240 346 click 1
-  sleep 0.3
-  xdotool type --delay 40 Vandrelle
-  xdotool key Return
-  wait_for 10 grep -q 'Vandrelle' "$APPDATA/CorvindLauncher/launcher.json" ||
-    fail "Enter did not sign in"
+  # On a loaded machine the window can appear well before its card is drawn,
+  # and a click before the field is laid out is lost: the name is typed again,
+  # over whatever the field holds, until it signs in.
+  signed_in() { grep -q 'Vandrelle' "$APPDATA/CorvindLauncher/launcher.json" 2>/dev/null; }
+  for _ in 1 2 3 4 5; do
+    sleep 1
+    xdotool mousemove --window "$window" 240 346 click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 Vandrelle
+    xdotool key Return
+    wait_for 10 signed_in && break
+  done
+  signed_in || fail "Enter did not sign in"
   sleep 0.5
   xdotool mousemove --window "$window" 240 443 click 1
   wait_for 180 grep -q -- '--username' "$game/last-launch.log" 2>/dev/null ||
