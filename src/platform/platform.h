@@ -117,6 +117,16 @@ std::vector<std::string> process_arguments();
 // run, and every other thread ends with it.
 [[noreturn]] void exit_process(int code);
 
+// Called once as the window starts, before any other thread of the process:
+// lets the memory the start touches (decoded pictures, the OpenGL driver's
+// buffers and textures) come in large pages where the system gives them on
+// request, one page fault per 2 MiB instead of one per 4 KiB. With software
+// OpenGL on a virtual machine, page faults were most of the time between the
+// window's creation and its first frame. With glibc only: one heap for every
+// thread, blocks up to 32 MiB from it, and a heap kept once grown. Nothing on
+// Windows.
+void prefer_large_pages_at_start();
+
 // ---- A child that is never waited for ----
 
 // The system's handle type as an integer (a POSIX descriptor, a Win32 HANDLE).

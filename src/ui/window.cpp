@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -156,6 +158,40 @@ GLFWwindow* create_window() {
   return glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
 }
 
+// Jobs asked for before the first frame is on screen start right after it:
+// their threads (the video decoder, the start-up's requests) would take the
+// processor and the memory that the first picture is made with. GUI thread.
+struct HeldJobs {
+  bool released = false;
+  std::vector<std::move_only_function<void()>> starts;
+};
+
+template <typename... Args>
+void hold_until_shown(std::function<void(Args...)>& start, const std::shared_ptr<HeldJobs>& held) {
+  start = [held, real = std::move(start)](Args... args) {
+    if (held->released) return real(std::move(args)...);
+    held->starts.push_back(
+        [real, ... args = std::move(args)]() mutable { real(std::move(args)...); });
+  };
+}
+
+Jobs held_until_shown(Jobs jobs, const std::shared_ptr<HeldJobs>& held) {
+  hold_until_shown(jobs.video, held);
+  hold_until_shown(jobs.startup, held);
+  hold_until_shown(jobs.play, held);
+  hold_until_shown(jobs.skin, held);
+  hold_until_shown(jobs.sign_in, held);
+  hold_until_shown(jobs.redeem, held);
+  hold_until_shown(jobs.default_pack, held);
+  return jobs;
+}
+
+void release_jobs(HeldJobs& held) {
+  if (held.released) return;
+  held.released = true;
+  for (auto& start : std::exchange(held.starts, {})) start();
+}
+
 // Blocks until input, a job's request or the next timed repaint.
 void wait(Loop& l, Wake& wake) {
   std::optional<Clock::time_point> at;
@@ -210,6 +246,7 @@ void close_window(GLFWwindow* window, TextureStore& store) {
 }
 
 int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame) {
+  platform::prefer_large_pages_at_start();
   // Creating the window and its OpenGL context takes most of the start; the
   // pictures and the font are made meanwhile, for the size asked for.
   std::future<Preload> preloading = start_preload(
@@ -288,7 +325,8 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
     replace_picture(*store, h, std::move(t));
   };
   host.open_link = [](const std::string& url) { return platform::open_url(url); };
-  host.jobs = detached_jobs();
+  auto held_jobs = std::make_shared<HeldJobs>();
+  host.jobs = held_until_shown(detached_jobs(), held_jobs);
   host.still = std::move(preload.still);
   host.pictures = std::move(preload.pictures);
 
@@ -364,6 +402,7 @@ int run_window(bool autoplay, const std::function<bool(int frames)>& after_frame
     }
     glfwSwapBuffers(window);
     drawn = true;
+    release_jobs(*held_jobs);
     collect_textures(*store);
     if (after_frame && !after_frame(++shown)) glfwSetWindowShouldClose(window, GLFW_TRUE);
 
