@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -163,15 +164,18 @@ GLFWwindow* create_window() {
 // processor and the memory that the first picture is made with. GUI thread.
 struct HeldJobs {
   bool released = false;
-  std::vector<std::move_only_function<void()>> starts;
+  std::vector<std::function<void()>> starts;
 };
 
 template <typename... Args>
 void hold_until_shown(std::function<void(Args...)>& start, const std::shared_ptr<HeldJobs>& held) {
   start = [held, real = std::move(start)](Args... args) {
     if (held->released) return real(std::move(args)...);
-    held->starts.push_back(
-        [real, ... args = std::move(args)]() mutable { real(std::move(args)...); });
+    // Shared, so that the start stays copyable with arguments that only move.
+    auto kept = std::make_shared<std::tuple<Args...>>(std::move(args)...);
+    held->starts.push_back([real, kept] {
+      std::apply([&real](Args&... a) { real(std::move(a)...); }, *kept);
+    });
   };
 }
 
