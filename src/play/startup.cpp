@@ -85,6 +85,15 @@ Result<bool> take_update_lock(platform::FileLock& lock) {
   platform::exit_process(0);
 }
 
+// The status line the window shows, cut to one line, and a frame to show it.
+void show_status(const StartupJob& job, const std::string& text) {
+  {
+    auto locked = lock_state(job.shared);
+    locked->status = one_line(text);
+  }
+  repaint(job.gui);
+}
+
 void self_update(const StartupJob& job) {
   if (platform::env_var("CORVIND_SHOT")) return;
   // The running file's name, taken before another launcher can replace the file.
@@ -99,11 +108,7 @@ void self_update(const StartupJob& job) {
   platform::FileLock lock;
   const Result<bool> mine = take_update_lock(lock);
   if (!mine) {
-    {
-      auto locked = lock_state(job.shared);
-      locked->status = one_line(format("No se pudo actualizar el launcher: {}", mine.error()));
-    }
-    repaint(job.gui);
+    show_status(job, format("No se pudo actualizar el launcher: {}", mine.error()));
     return;
   }
   if (!*mine) return;  // another launcher is updating: this one starts as it is
@@ -113,11 +118,7 @@ void self_update(const StartupJob& job) {
       running && net::file_hex_digest(net::HashKind::Sha256, *running) == *sha256)
     restart(lock);
 
-  {
-    auto locked = lock_state(job.shared);
-    locked->status = one_line(format("Actualizando launcher a v{}...", *version));
-  }
-  repaint(job.gui);
+  show_status(job, format("Actualizando launcher a v{}...", *version));
 
   const fs::path temporary = user_dir() / kUpdateFile;
   const Status installed = install_update(*url, *sha256, temporary);
@@ -126,11 +127,8 @@ void self_update(const StartupJob& job) {
   fs::remove(temporary, ec);
   fs::remove(net::part_path(temporary), ec);
   if (installed) restart(lock);
-  {
-    auto locked = lock_state(job.shared);
-    locked->status = one_line(format("No se pudo actualizar el launcher: {}", installed.error()));
-  }
-  repaint(job.gui);  // the ads and the pack may fail too, and then nothing else asks for a frame
+  // The ads and the pack may fail too, and then nothing else asks for a frame.
+  show_status(job, format("No se pudo actualizar el launcher: {}", installed.error()));
 }
 
 Ad ad_from(const GuiHandle& gui, const net::Json& value, std::string_view key) {
