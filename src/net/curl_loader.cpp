@@ -6,13 +6,14 @@
 // frame, which needs none of them. The functions the client calls are defined
 // here and forward to the library's own.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+
+#include "net/library_loader.h"
 
 namespace {
+
+namespace loader = corvind::net::loader;
 
 // The library's functions, found once, whichever thread asks first. Without
 // the library the program cannot do its job: it stops as the dynamic loader
@@ -35,37 +36,25 @@ struct Curl {
   void (*free)(void*);
 };
 
-template <typename F>
-void find(void* library, F& function, const char* name) {
-  function = reinterpret_cast<F>(dlsym(library, name));
-  if (!function) {
-    std::fprintf(stderr, "libcurl.so.4: %s is missing\n", name);
-    std::_Exit(127);
-  }
-}
-
 Curl open_curl() {
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    std::fprintf(stderr, "%s\n", dlerror());
-    std::_Exit(127);
-  }
+  constexpr const char* kFile = "libcurl.so.4";
+  void* library = loader::open_library(kFile);
   Curl c{};
-  find(library, c.global_init, "curl_global_init");
-  find(library, c.easy_init, "curl_easy_init");
-  find(library, c.easy_setopt, "curl_easy_setopt");
-  find(library, c.easy_perform, "curl_easy_perform");
-  find(library, c.easy_getinfo, "curl_easy_getinfo");
-  find(library, c.easy_reset, "curl_easy_reset");
-  find(library, c.easy_cleanup, "curl_easy_cleanup");
-  find(library, c.easy_strerror, "curl_easy_strerror");
-  find(library, c.slist_append, "curl_slist_append");
-  find(library, c.slist_free_all, "curl_slist_free_all");
-  find(library, c.url, "curl_url");
-  find(library, c.url_set, "curl_url_set");
-  find(library, c.url_get, "curl_url_get");
-  find(library, c.url_cleanup, "curl_url_cleanup");
-  find(library, c.free, "curl_free");
+  loader::find(library, kFile, c.global_init, "curl_global_init");
+  loader::find(library, kFile, c.easy_init, "curl_easy_init");
+  loader::find(library, kFile, c.easy_setopt, "curl_easy_setopt");
+  loader::find(library, kFile, c.easy_perform, "curl_easy_perform");
+  loader::find(library, kFile, c.easy_getinfo, "curl_easy_getinfo");
+  loader::find(library, kFile, c.easy_reset, "curl_easy_reset");
+  loader::find(library, kFile, c.easy_cleanup, "curl_easy_cleanup");
+  loader::find(library, kFile, c.easy_strerror, "curl_easy_strerror");
+  loader::find(library, kFile, c.slist_append, "curl_slist_append");
+  loader::find(library, kFile, c.slist_free_all, "curl_slist_free_all");
+  loader::find(library, kFile, c.url, "curl_url");
+  loader::find(library, kFile, c.url_set, "curl_url_set");
+  loader::find(library, kFile, c.url_get, "curl_url_get");
+  loader::find(library, kFile, c.url_cleanup, "curl_url_cleanup");
+  loader::find(library, kFile, c.free, "curl_free");
   return c;
 }
 
@@ -77,6 +66,11 @@ const Curl& curl() {
 }  // namespace
 
 // The parentheses keep curl.h's type-checking macros of the same names out.
+// The two variadic ones start their arguments after an enum, as libcurl's own
+// definitions do: the enums are int-sized, so no promotion changes them.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 extern "C" {
 
 CURLcode(curl_global_init)(long flags) {
